@@ -1,0 +1,19 @@
+# Language level, warnings and the optional sanitizers, shared by every target.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+option(STOWMERE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+add_library(stowmere_compile_options INTERFACE)
+add_library(Stowmere::CompileOptions ALIAS stowmere_compile_options)
+target_compile_options(stowmere_compile_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
+  -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
+
+if(STOWMERE_SANITIZE)
+  target_compile_options(stowmere_compile_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(stowmere_compile_options INTERFACE -fsanitize=address,undefined)
+endif()

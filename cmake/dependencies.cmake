@@ -1,0 +1,14 @@
+# Every library comes from Debian's packages (scripts/bootstrap.sh installs them).
+
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(fmt 9 REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
+find_package(CLI11 2 REQUIRED)
+find_package(Threads REQUIRED)
+
+if(STOWMERE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(STOWMERE_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

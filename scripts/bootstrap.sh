@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building and testing Stowmere needs, so that a fresh Debian 12
+# machine needs nothing else. Idempotent: it asks apt only for what is missing, and says nothing
+# when everything is already there.
+#
+#   scripts/bootstrap.sh            the build, the tests and the benchmarks (GCC)
+#   scripts/bootstrap.sh --clang    also clang-19, for the clang preset
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build git pkg-config ca-certificates
+  # libraries (docs/architecture.md says why each one is there)
+  nlohmann-json3-dev libicu-dev libfmt-dev libcli11-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+for arg in "$@"; do
+  case "$arg" in
+    --clang) packages+=(clang-19 libclang-rt-19-dev) ;;
+    *) echo "bootstrap.sh: unknown option '$arg' (known: --clang)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "bootstrap.sh: run as root or install sudo; missing: ${missing[*]}" >&2; exit 1; }
+  as_root=(sudo)
+fi
+
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

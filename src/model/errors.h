@@ -1,0 +1,148 @@
+#pragma once
+
+// The failures the system raises and reports. Each knows the text a user is shown for it; the
+// places that turn a failure into an outcome (a notice, one window's event, one skipped file)
+// catch `Failure` and show `errorDescription()`.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace stowmere {
+
+class Failure : public std::exception {
+ public:
+  // The localized, user-facing text.
+  virtual std::string errorDescription() const = 0;
+  // The English text, for logs and test output.
+  const char* what() const noexcept override { return english_.c_str(); }
+
+ protected:
+  void setEnglishText(std::string text) { english_ = std::move(text); }
+
+ private:
+  std::string english_;
+};
+
+class StowmereError final : public Failure {
+ public:
+  // Cases with an associated value come first.
+  enum class Case {
+    zaraZuzaOperationFailed,  // string: a complete sentence written by the raiser
+    windowNotFound,           // integer: the window number
+    missionControlControlNotFound,  // string: diagnostic detail, never shown
+    missionControlActionFailed,     // string: diagnostic detail, never shown
+    profileNotFound,          // string: the layout name as the caller gave it
+    profileAlreadyExists,     // string: the normalized layout name
+    spaceCreationTimedOut,    // integer: the display index
+    zaraZuzaUnavailable,
+    accessibilityPermissionMissing,
+    restoreCancelled,
+    profileNameInvalid,
+    profileRequiresUpdateForAutomation,
+    finderAutomationPermissionMissing,
+    finderFolderReadFailed,
+    finderWindowMatchAmbiguous,
+  };
+  static constexpr int caseCount = 15;
+
+  using Value = std::variant<std::monostate, std::string, std::int64_t>;
+
+  static StowmereError zaraZuzaOperationFailed(std::string sentence);
+  static StowmereError windowNotFound(std::int64_t windowNumber);
+  static StowmereError missionControlControlNotFound(std::string detail);
+  static StowmereError missionControlActionFailed(std::string detail);
+  static StowmereError profileNotFound(std::string name);
+  static StowmereError profileAlreadyExists(std::string normalizedName);
+  static StowmereError spaceCreationTimedOut(std::int64_t display);
+  // For the cases without a value.
+  static StowmereError of(Case errorCase);
+
+  Case errorCase() const { return case_; }
+  const Value& value() const { return value_; }
+  // The associated string or integer; empty / 0 for cases of the other kind.
+  std::string_view text() const;
+  std::int64_t number() const;
+
+  std::string errorDescription() const override;
+  // Stable, locale-independent snake_case code for error reports.
+  std::string_view telemetryCode() const;
+
+  friend bool operator==(const StowmereError& a, const StowmereError& b) {
+    return a.case_ == b.case_ && a.value_ == b.value_;
+  }
+
+ private:
+  StowmereError(Case errorCase, Value value);
+  Case case_;
+  Value value_;
+};
+
+// The store's refusals of a folder or file that is not what it claims to be.
+class ProfileStoreSecurityError final : public Failure {
+ public:
+  enum class Case { unsafeStorageLocation, unsafeProfileFile };
+  explicit ProfileStoreSecurityError(Case errorCase);
+  Case errorCase() const { return case_; }
+  std::string errorDescription() const override;
+  friend bool operator==(const ProfileStoreSecurityError& a, const ProfileStoreSecurityError& b) {
+    return a.case_ == b.case_;
+  }
+
+ private:
+  Case case_;
+};
+
+// A failure of the operating system (a file that can't be read, written, moved …). It keeps the
+// system's own description of what went wrong and the error number behind it.
+class SystemError final : public Failure {
+ public:
+  SystemError(int errorNumber, std::string description);
+  // "<operation> “<path>”: <strerror>" for a failed call on a file.
+  static SystemError fromErrno(int errorNumber, std::string_view operation, std::string_view path);
+  int errorNumber() const { return errorNumber_; }
+  std::string errorDescription() const override { return description_; }
+
+ private:
+  int errorNumber_;
+  std::string description_;
+};
+
+// A file that could not be created for writing; it says no more than that on purpose, whatever
+// the cause, while `detail()` keeps the cause for diagnostics.
+class FileWriteError final : public Failure {
+ public:
+  explicit FileWriteError(std::string detail);
+  const std::string& detail() const { return detail_; }
+  std::string errorDescription() const override;
+
+ private:
+  std::string detail_;
+};
+
+// JSON that is not a valid document of the expected shape (malformed, a missing key, a value of the
+// wrong type, an unreadable date). `detail()` names the offending key for diagnostics.
+class DecodingError final : public Failure {
+ public:
+  explicit DecodingError(std::string detail);
+  const std::string& detail() const { return detail_; }
+  std::string errorDescription() const override;
+
+ private:
+  std::string detail_;
+};
+
+// A value that can't be written as JSON (a non-finite number).
+class EncodingError final : public Failure {
+ public:
+  explicit EncodingError(std::string detail);
+  const std::string& detail() const { return detail_; }
+  std::string errorDescription() const override;
+
+ private:
+  std::string detail_;
+};
+
+}  // namespace stowmere

@@ -1,0 +1,115 @@
+#include "model/profile_json.h"
+
+#include <fmt/format.h>
+
+#include "model/errors.h"
+#include "model/iso8601.h"
+#include "model/json_fields.h"
+
+namespace stowmere {
+namespace {
+
+using nlohmann::json;
+
+json frameToJson(const NormalizedFrame& frame) {
+  return json{{"x", jsonio::finite(frame.x, "x")},
+              {"y", jsonio::finite(frame.y, "y")},
+              {"w", jsonio::finite(frame.w, "w")},
+              {"h", jsonio::finite(frame.h, "h")}};
+}
+
+NormalizedFrame frameFromJson(const json& object) {
+  jsonio::asObject(object, "normalizedFrame");
+  return {jsonio::requireDouble(object, "x"), jsonio::requireDouble(object, "y"),
+          jsonio::requireDouble(object, "w"), jsonio::requireDouble(object, "h")};
+}
+
+json displayToJson(const DisplayLayout& display) {
+  json object{{"uuid", display.uuid}, {"normalSpaceCount", display.normalSpaceCount}};
+  if (display.localizedName) object["localizedName"] = *display.localizedName;
+  if (display.aspectRatio) object["aspectRatio"] = jsonio::finite(*display.aspectRatio, "aspectRatio");
+  return object;
+}
+
+DisplayLayout displayFromJson(const json& object) {
+  jsonio::asObject(object, "displayLayouts");
+  return {jsonio::requireString(object, "uuid"), jsonio::requireInt64(object, "normalSpaceCount"),
+          jsonio::optionalString(object, "localizedName"), jsonio::optionalDouble(object, "aspectRatio")};
+}
+
+json placementToJson(const WindowPlacement& placement) {
+  json object{{"app", placement.app},
+              {"title", placement.title},
+              {"capturedWindowId", placement.capturedWindowID},
+              {"appOrdinal", placement.appOrdinal},
+              {"displayUUID", placement.displayUUID},
+              {"spaceOrdinal", placement.spaceOrdinal},
+              {"normalizedFrame", frameToJson(placement.normalizedFrame)}};
+  if (placement.bundleIdentifier) object["bundleIdentifier"] = *placement.bundleIdentifier;
+  if (placement.documentURL) object["documentURL"] = *placement.documentURL;
+  return object;
+}
+
+WindowPlacement placementFromJson(const json& object) {
+  jsonio::asObject(object, "placements");
+  WindowPlacement placement;
+  placement.app = jsonio::requireString(object, "app");
+  placement.bundleIdentifier = jsonio::optionalString(object, "bundleIdentifier");
+  placement.title = jsonio::requireString(object, "title");
+  placement.capturedWindowID = jsonio::requireInt64(object, "capturedWindowId");
+  placement.appOrdinal = jsonio::requireInt64(object, "appOrdinal");
+  placement.displayUUID = jsonio::requireString(object, "displayUUID");
+  placement.spaceOrdinal = jsonio::requireInt64(object, "spaceOrdinal");
+  placement.normalizedFrame = frameFromJson(jsonio::requireMember(object, "normalizedFrame"));
+  placement.documentURL = jsonio::optionalString(object, "documentURL");
+  return placement;
+}
+
+}  // namespace
+
+nlohmann::json profileToJson(const StowmereProfile& profile) {
+  json displays = json::array();
+  for (const auto& display : profile.displayLayouts) displays.push_back(displayToJson(display));
+  json placements = json::array();
+  for (const auto& placement : profile.placements) placements.push_back(placementToJson(placement));
+  return json{{"version", profile.version},
+              {"name", profile.name},
+              {"capturedAt", formatInternetDateTime(profile.capturedAt)},
+              {"displayLayouts", std::move(displays)},
+              {"placements", std::move(placements)},
+              {"autoRestoreEnabled", profile.autoRestoreEnabled}};
+}
+
+StowmereProfile profileFromJson(const nlohmann::json& object) {
+  jsonio::asObject(object, "(document)");
+  StowmereProfile profile;
+  profile.version = jsonio::optionalInt64(object, "version").value_or(1);
+  profile.name = jsonio::requireString(object, "name");
+
+  const std::string capturedAt = jsonio::requireString(object, "capturedAt");
+  const auto time = parseInternetDateTime(capturedAt);
+  if (!time) throw DecodingError(fmt::format("“capturedAt” is not a date: {}", capturedAt));
+  profile.capturedAt = *time;
+
+  if (const auto* displays = jsonio::findMember(object, "displayLayouts");
+      displays != nullptr && !displays->is_null()) {
+    for (const auto& display : jsonio::asArray(*displays, "displayLayouts")) {
+      profile.displayLayouts.push_back(displayFromJson(display));
+    }
+  }
+  for (const auto& placement : jsonio::asArray(jsonio::requireMember(object, "placements"), "placements")) {
+    profile.placements.push_back(placementFromJson(placement));
+  }
+  // Before version 2 the flag did not exist: whatever such a file says, it is off.
+  profile.autoRestoreEnabled =
+      profile.version >= 2 && jsonio::optionalBool(object, "autoRestoreEnabled").value_or(false);
+  return profile;
+}
+
+std::string encodeProfile(const StowmereProfile& profile) {
+  return jsonio::dumpPretty(profileToJson(profile));
+}
+
+StowmereProfile decodeProfile(std::string_view text) { return profileFromJson(jsonio::parse(text)); }
+
+}  // namespace stowmere

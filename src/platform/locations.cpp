@@ -1,0 +1,55 @@
+#include "platform/locations.h"
+
+#include <cerrno>
+
+#include "model/errors.h"
+
+namespace stowmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path home(const EnvironmentLookup& environment) {
+  const auto value = environment("HOME");
+  if (!value || value->empty() || fs::path(*value).is_relative()) {
+    throw SystemError(ENOENT, "The home folder is unknown: HOME is not set to an absolute path.");
+  }
+  return *value;
+}
+
+// An XDG base directory: the variable when it holds an absolute path, else the fallback below HOME.
+fs::path xdgBase(const EnvironmentLookup& environment, std::string_view variable,
+                 const fs::path& fallbackBelowHome) {
+  if (const auto value = environment(variable); value && fs::path(*value).is_absolute()) {
+    return *value;
+  }
+  return home(environment) / fallbackBelowHome;
+}
+
+}  // namespace
+
+LocationConvention nativeLocationConvention() {
+#ifdef __APPLE__
+  return LocationConvention::macOS;
+#else
+  return LocationConvention::xdg;
+#endif
+}
+
+fs::path defaultProfilesDirectory(const EnvironmentLookup& environment,
+                                  LocationConvention convention) {
+  if (convention == LocationConvention::macOS) {
+    return home(environment) / "Library" / "Application Support" / "Stowmere" / "Profiles";
+  }
+  return xdgBase(environment, "XDG_DATA_HOME", fs::path(".local") / "share") / "Stowmere" / "Profiles";
+}
+
+fs::path defaultConfigDirectory(const EnvironmentLookup& environment,
+                                LocationConvention convention) {
+  if (convention == LocationConvention::macOS) {
+    return home(environment) / "Library" / "Preferences";
+  }
+  return xdgBase(environment, "XDG_CONFIG_HOME", ".config") / "stowmere";
+}
+
+}  // namespace stowmere

@@ -1,0 +1,255 @@
+#include "storage/profile_store.h"
+
+#include <algorithm>
+
+#include "model/errors.h"
+#include "model/profile_json.h"
+#include "model/profile_name.h"
+#include "model/uuid.h"
+
+namespace stowmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isHidden(std::string_view fileName) { return !fileName.empty() && fileName.front() == '.'; }
+
+bool hasJsonExtension(std::string_view fileName) {
+  // Exactly "json", case-sensitive; a bare ".json" is a hidden file with no extension.
+  return fileName.size() > 5 && fileName.ends_with(".json");
+}
+
+std::string lowerHex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const unsigned char byte : bytes) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 0x0F]);
+  }
+  return hex;
+}
+
+[[noreturn]] void unsafeFile() {
+  throw ProfileStoreSecurityError(ProfileStoreSecurityError::Case::unsafeProfileFile);
+}
+
+}  // namespace
+
+ProfileStore::ProfileStore(FileSystemAccessing& fileSystem, fs::path directory)
+    : fileSystem_(fileSystem), directory_(std::move(directory)) {
+  prepareStorageDirectory();
+}
+
+fs::path ProfileStore::profileFileURL(std::string_view name) const {
+  return directory_ / ("profile-" + lowerHex(trimmedComposed(name)) + ".json");
+}
+
+fs::path ProfileStore::previousVersionFileURL(std::string_view name) const {
+  return directory_ / (".previous-" + profileFileURL(name).filename().string());
+}
+
+void ProfileStore::prepareStorageDirectory() {
+  const FileStatus status = fileSystem_.status(directory_);
+  if (status.exists && (!status.isDirectory || status.isSymbolicLink)) {
+    throw ProfileStoreSecurityError(ProfileStoreSecurityError::Case::unsafeStorageLocation);
+  }
+  if (!status.exists) fileSystem_.createDirectories(directory_, kFolderPermissions);
+  fileSystem_.setPermissions(directory_, kFolderPermissions);
+}
+
+bool ProfileStore::isSafeProfileFile(const fs::path& path) {
+  try {
+    const FileStatus status = fileSystem_.status(path);
+    return status.exists && status.isRegularFile && !status.isSymbolicLink && status.size &&
+           *status.size <= kMaximumFileSize;
+  } catch (const SystemError&) {
+    return false;
+  }
+}
+
+StowmereProfile ProfileStore::readProfile(const fs::path& path) {
+  const std::string data = fileSystem_.readFile(path);
+  // The file may have grown since it was checked.
+  if (data.size() > kMaximumFileSize) unsafeFile();
+  return decodeProfile(data);
+}
+
+std::string ProfileStore::encodeWithinLimit(const StowmereProfile& profile) const {
+  std::string data = encodeProfile(profile);
+  if (data.size() > kMaximumFileSize) unsafeFile();
+  return data;
+}
+
+void ProfileStore::writeAtomically(std::string_view data, const fs::path& path) {
+  if (fileSystem_.status(path).exists && !isSafeProfileFile(path)) unsafeFile();
+
+  const fs::path temporary = directory_ / (".profile-write-" + Uuid::random().toString() + ".tmp");
+  try {
+    fileSystem_.createFile(temporary, data, kFilePermissions);
+  } catch (const Failure& error) {
+    throw FileWriteError(error.what());
+  }
+  auto removeTemporary = [&] {
+    try {
+      if (fileSystem_.status(temporary).exists) fileSystem_.remove(temporary);
+    } catch (const Failure&) {
+      // Best effort: a left-over temporary file is hidden and never read as a layout.
+    }
+  };
+  try {
+    fileSystem_.moveReplacing(temporary, path);
+    fileSystem_.setPermissions(path, kFilePermissions);
+  } catch (...) {
+    removeTemporary();
+    throw;
+  }
+  removeTemporary();
+}
+
+std::optional<fs::path> ProfileStore::locateProfileFile(std::string_view name) {
+  const std::string normalized = normalizedProfileName(name);
+  const fs::path derived = profileFileURL(normalized);
+  if (isSafeProfileFile(derived)) return derived;
+
+  for (const std::string& fileName : fileSystem_.listDirectory(directory_)) {
+    if (isHidden(fileName) || !hasJsonExtension(fileName)) continue;
+    const fs::path candidate = directory_ / fileName;
+    if (!isSafeProfileFile(candidate)) continue;
+    try {
+      if (trimmedComposed(readProfile(candidate).name) == normalized) return candidate;
+    } catch (const Failure&) {
+      // Unreadable files are passed over while searching.
+    }
+  }
+  return std::nullopt;
+}
+
+void ProfileStore::removePreviousVersion(std::string_view name) {
+  const fs::path previous = previousVersionFileURL(name);
+  if (fileSystem_.status(previous).exists) fileSystem_.remove(previous);
+}
+
+StowmereProfile ProfileStore::loadStored(const StowmereProfile& profile) {
+  const auto path = locateProfileFile(profile.name);
+  if (!path) throw StowmereError::profileNotFound(profile.name);
+  if (!isSafeProfileFile(*path)) unsafeFile();
+  return readProfile(*path);
+}
+
+std::vector<StowmereProfile> ProfileStore::loadProfiles() {
+  std::vector<StowmereProfile> profiles;
+  for (const std::string& fileName : fileSystem_.listDirectory(directory_)) {
+    if (isHidden(fileName) || !hasJsonExtension(fileName)) continue;
+    const fs::path path = directory_ / fileName;
+    if (!isSafeProfileFile(path)) continue;
+    try {
+      profiles.push_back(readProfile(path));
+    } catch (const SystemError&) {
+      // Removed or made unreadable since it was listed.
+    } catch (const DecodingError&) {
+      // Not a layout.
+    } catch (const ProfileStoreSecurityError&) {
+      // Grew past the limit since it was checked.
+    }
+  }
+  std::stable_sort(profiles.begin(), profiles.end(),
+                   [](const auto& a, const auto& b) { return a.capturedAt > b.capturedAt; });
+  return profiles;
+}
+
+std::optional<StowmereProfile> ProfileStore::loadPreviousVersion(const StowmereProfile& profile) {
+  const std::string normalized = normalizedProfileName(profile.name);
+  const fs::path path = previousVersionFileURL(normalized);
+  if (!fileSystem_.status(path).exists) return std::nullopt;
+  if (!isSafeProfileFile(path)) unsafeFile();
+  StowmereProfile previous = readProfile(path);
+  // A previous version must belong to this layout, whatever put it there.
+  if (trimmedComposed(previous.name) != normalized) unsafeFile();
+  return previous;
+}
+
+void ProfileStore::save(const StowmereProfile& profile) {
+  StowmereProfile copy = profile;
+  copy.name = normalizedProfileName(profile.name);
+  const fs::path target = profileFileURL(copy.name);
+
+  if (fileSystem_.status(target).exists) {
+    if (!isSafeProfileFile(target)) unsafeFile();
+    if (trimmedComposed(readProfile(target).name) != copy.name) {
+      throw StowmereError::profileAlreadyExists(copy.name);
+    }
+  }
+  const auto old = locateProfileFile(copy.name);
+  // A layout too large to be read back would be saved only to vanish from the list.
+  writeAtomically(encodeWithinLimit(copy), target);
+  if (old && *old != target) fileSystem_.remove(*old);
+}
+
+void ProfileStore::replace(const StowmereProfile& profile) {
+  normalizedProfileName(profile.name);
+  encodeWithinLimit(profile);
+  const StowmereProfile stored = loadStored(profile);
+  writeAtomically(encodeProfile(stored), previousVersionFileURL(stored.name));
+  save(profile);
+}
+
+void ProfileStore::setAutoRestoreEnabled(const StowmereProfile& profile, bool enabled) {
+  StowmereProfile stored = loadStored(profile);
+  if (enabled) {
+    if (stored.displayLayouts.empty()) {
+      throw StowmereError::of(StowmereError::Case::profileRequiresUpdateForAutomation);
+    }
+    const std::string signature = stored.displaySignature();
+    for (StowmereProfile other : loadProfiles()) {
+      if (other.name != stored.name && other.autoRestoreEnabled &&
+          other.displaySignature() == signature) {
+        other.autoRestoreEnabled = false;
+        save(other);
+      }
+    }
+  }
+  stored.autoRestoreEnabled = enabled;
+  save(stored);
+}
+
+StowmereProfile ProfileStore::restorePreviousVersion(const StowmereProfile& profile) {
+  const StowmereProfile stored = loadStored(profile);
+  auto previous = loadPreviousVersion(stored);
+  if (!previous) throw StowmereError::profileNotFound(profile.name);
+  // Automatic apply stays on only while it still describes the same displays.
+  previous->autoRestoreEnabled =
+      stored.autoRestoreEnabled && previous->displaySignature() == stored.displaySignature();
+  replace(*previous);
+  return *previous;
+}
+
+void ProfileStore::rename(const StowmereProfile& profile, std::string_view newName) {
+  const std::string normalized = normalizedProfileName(newName);
+  const auto old = locateProfileFile(profile.name);
+  if (!old) throw StowmereError::profileNotFound(profile.name);
+  if (const auto holder = locateProfileFile(normalized); holder && *holder != *old) {
+    throw StowmereError::profileAlreadyExists(normalized);
+  }
+  if (auto previous = loadPreviousVersion(profile)) {
+    previous->name = normalized;
+    writeAtomically(encodeProfile(*previous), previousVersionFileURL(normalized));
+  }
+  StowmereProfile renamed = profile;
+  renamed.name = normalized;
+  const fs::path target = profileFileURL(normalized);
+  writeAtomically(encodeWithinLimit(renamed), target);
+  if (*old != target) {
+    fileSystem_.remove(*old);
+    removePreviousVersion(profile.name);
+  }
+}
+
+void ProfileStore::deleteProfile(const StowmereProfile& profile) {
+  const auto path = locateProfileFile(profile.name);
+  if (!path) throw StowmereError::profileNotFound(profile.name);
+  removePreviousVersion(profile.name);
+  fileSystem_.remove(*path);
+}
+
+}  // namespace stowmere
