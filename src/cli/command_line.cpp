@@ -1,73 +1,14 @@
 #include "cli/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <memory>
-#include <optional>
+#include <vector>
 
+#include "cli/command.h"
 #include "model/errors.h"
-#include "model/localization.h"
-#include "model/profile_json.h"
-#include "platform/locations.h"
-#include "platform/posix/posix_file_system.h"
-#include "storage/profile_store.h"
 
 namespace stowmere::cli {
 namespace {
-
-namespace fs = std::filesystem;
-
-// What the global options say, shared by every command.
-struct GlobalOptions {
-  std::string windowSystem;
-  std::string dataDir;
-  std::string configDir;
-  bool json = false;
-};
-
-std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
-  return count == 1 ? localized(one) : localized(many, count);
-}
-
-class ListCommand {
- public:
-  ListCommand(const GlobalOptions& options, Streams streams, const EnvironmentLookup& environment)
-      : options_(options), streams_(streams), environment_(environment) {}
-
-  ExitStatus run() {
-    fs::path folder = options_.dataDir.empty()
-                          ? defaultProfilesDirectory(environment_, nativeLocationConvention())
-                          : fs::path(options_.dataDir);
-    PosixFileSystem fileSystem;
-    ProfileStore store(fileSystem, std::move(folder));
-    const auto profiles = store.loadProfiles();
-
-    if (options_.json) {
-      nlohmann::json array = nlohmann::json::array();
-      for (const auto& profile : profiles) array.push_back(profileToJson(profile));
-      streams_.out << nlohmann::json{{"profiles", std::move(array)}}.dump(2) << '\n';
-      return ExitStatus::success;
-    }
-    if (profiles.empty()) {
-      streams_.out << localized("No layouts saved yet.") << '\n';
-      return ExitStatus::success;
-    }
-    for (const auto& profile : profiles) {
-      const auto displays = static_cast<std::int64_t>(profile.displayUUIDs().size());
-      const auto windows = static_cast<std::int64_t>(profile.placements.size());
-      streams_.out << profile.name << " · " << countText(displays, "1 display", "{} displays")
-                   << " · " << countText(windows, "1 window", "{} windows") << '\n';
-    }
-    return ExitStatus::success;
-  }
-
- private:
-  const GlobalOptions& options_;
-  Streams streams_;
-  const EnvironmentLookup& environment_;
-};
 
 bool isWindowSystemName(const std::string& value) {
   return value == "macos" || value == "x11" || (value.starts_with("sim:") && value.size() > 4);
@@ -89,24 +30,30 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   app.add_option("--config-dir", options.configDir, "the preferences folder");
   app.add_flag("--json", options.json, "print one JSON object on stdout");
 
-  app.add_subcommand("list", "list the saved layouts, newest first");
+  const std::vector<CommandRegistration> commands{
+      addListCommand(app),
+  };
 
   try {
-    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads them backwards
     app.parse(std::move(reversed));
-  } catch (const CLI::CallForHelp&) {
-    streams.out << app.help();
+  } catch (const CLI::CallForHelp& help) {
+    app.exit(help, streams.out, streams.err);  // the help of the command that was asked about
     return ExitStatus::success;
   } catch (const CLI::ParseError& error) {
     streams.err << "stowmere: " << error.what() << "\nRun “stowmere --help” for usage.\n";
     return ExitStatus::usage;
   }
 
-  try {
-    if (app.got_subcommand("list")) return ListCommand(options, streams, environment).run();
-  } catch (const Failure& failure) {
-    streams.err << failure.errorDescription() << '\n';
-    return ExitStatus::failure;
+  const CommandContext context{options, streams, environment};
+  for (const auto& command : commands) {
+    if (!command.subcommand->parsed()) continue;
+    try {
+      return command.action(context);
+    } catch (const Failure& failure) {
+      streams.err << failure.errorDescription() << '\n';
+      return ExitStatus::failure;
+    }
   }
   return ExitStatus::usage;
 }

@@ -34,7 +34,7 @@ icu::UnicodeString composed(const icu::UnicodeString& text) {
 const icu::UnicodeSet& allowedCharacters() {
   static const icu::UnicodeSet set = [] {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeSet s(icu::UnicodeString(u"[\\p{L}\\p{N} _\\-]"), status);
+    icu::UnicodeSet s(icu::UnicodeString(u"[\\p{L}\\p{N}\\u0020_\\-]"), status);
     s.freeze();
     return s;
   }();

@@ -1,0 +1,40 @@
+#pragma once
+
+// How a command of the command-line tool plugs in: it adds its subcommand (with its own options)
+// to the parser and returns the action to run when the user chose it.
+
+#include <functional>
+#include <string>
+
+#include "cli/command_line.h"
+
+namespace CLI {
+class App;
+}
+
+namespace stowmere::cli {
+
+// What the global options say, shared by every command.
+struct GlobalOptions {
+  std::string windowSystem;  // "", "macos", "x11" or "sim:PATH"
+  std::string dataDir;       // the layout folder; "" for the default
+  std::string configDir;     // the preferences folder; "" for the default
+  bool json = false;
+};
+
+struct CommandContext {
+  const GlobalOptions& options;
+  Streams streams;
+  const EnvironmentLookup& environment;
+};
+
+using CommandAction = std::function<ExitStatus(const CommandContext&)>;
+
+struct CommandRegistration {
+  CLI::App* subcommand;
+  CommandAction action;
+};
+
+CommandRegistration addListCommand(CLI::App& app);
+
+}  // namespace stowmere::cli
