@@ -1,0 +1,35 @@
+#pragma once
+
+// Opens the applications a layout needs, without bringing them to the front, and reopens the
+// folders of saved Finder windows. Used by the restore engine's application phase.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/profile.h"
+#include "model/restore_cancellation.h"
+
+namespace stowmere {
+
+class ApplicationLaunching {
+ public:
+  virtual ~ApplicationLaunching() = default;
+
+  // True when at least one running application has this bundle identifier.
+  virtual bool isApplicationRunning(const std::string& bundleIdentifier) = 0;
+  // Opens each application (each identifier once) and returns the identifiers whose opening
+  // succeeded within `timeoutSeconds`; stops waiting early when the token is cancelled.
+  // Applications that are not installed are left out, without an error.
+  virtual std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
+                                                   const RestoreCancellationToken& cancellation,
+                                                   double timeoutSeconds) = 0;
+  // Opens the saved folder of every Finder placement in Finder (the home folder when the saved
+  // one is not safe to open). Returns {"com.apple.finder"} when at least one opened, else {}.
+  virtual std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>& placements,
+                                                  const RestoreCancellationToken& cancellation) = 0;
+};
+
+inline constexpr const char* finderBundleIdentifier = "com.apple.finder";
+
+}  // namespace stowmere

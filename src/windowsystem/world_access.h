@@ -1,0 +1,82 @@
+#pragma once
+
+// Where a World lives: in memory (the fake) or in a file shared by processes (the simulated
+// desktop). The services over a world reach it only through this port, one transaction per call.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/clock.h"
+#include "windowsystem/world.h"
+
+namespace stowmere {
+
+struct RecordedCall {
+  WorldOperation operation;
+  std::string arguments;  // as written in the call, e.g. "101, 40, 30, 800, 600"
+  friend bool operator==(const RecordedCall&, const RecordedCall&) = default;
+};
+
+class WorldAccessing {
+ public:
+  virtual ~WorldAccessing() = default;
+  // Runs `change` on the world as it is now: effects that have come due are applied first.
+  // What happened is kept even when `change` throws (a failure that was used up, effects that
+  // landed); `change` checks before it changes anything else.
+  virtual void update(const std::function<void(World&)>& change) = 0;
+  // The time the world's effects are measured in.
+  virtual Clock& clock() = 0;
+  // Notes a call for tests that check what the code under test asked for.
+  virtual void record(WorldOperation operation, std::string arguments) = 0;
+};
+
+// Runs `read` in one transaction and returns what it returns.
+template <typename Function>
+auto inWorld(WorldAccessing& access, Function read) -> std::invoke_result_t<Function, World&> {
+  using Result = std::invoke_result_t<Function, World&>;
+  if constexpr (std::is_void_v<Result>) {
+    access.update(read);
+  } else {
+    std::optional<Result> result;
+    access.update([&](World& world) { result.emplace(read(world)); });
+    return std::move(*result);
+  }
+}
+
+// A World in memory, behind one lock, with every call recorded.
+class InMemoryWorld final : public WorldAccessing {
+ public:
+  InMemoryWorld(World world, Clock& clock) : world_(std::move(world)), clock_(clock) {}
+
+  void update(const std::function<void(World&)>& change) override {
+    std::lock_guard lock(mutex_);
+    applyDueEffects(world_, clock_.wallTime());
+    change(world_);
+  }
+  Clock& clock() override { return clock_; }
+  void record(WorldOperation operation, std::string arguments) override {
+    std::lock_guard lock(mutex_);
+    calls_.push_back({operation, std::move(arguments)});
+  }
+
+  std::vector<RecordedCall> calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+  void clearCalls() {
+    std::lock_guard lock(mutex_);
+    calls_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  World world_;
+  Clock& clock_;
+  std::vector<RecordedCall> calls_;
+};
+
+}  // namespace stowmere

@@ -1,0 +1,98 @@
+#pragma once
+
+// The window-system ports answered from a World: the same code serves the in-memory fake and
+// the simulated desktop. Each call is one transaction on the world; an operation told to fail
+// (World::failNext) raises the error the real implementation raises in that place.
+
+#include "windowsystem/application_identifying.h"
+#include "windowsystem/application_launching.h"
+#include "windowsystem/finder_window_document_providing.h"
+#include "windowsystem/space_creating.h"
+#include "windowsystem/window_system_controlling.h"
+#include "windowsystem/world_access.h"
+
+namespace stowmere {
+
+class WorldWindowSystem final : public WindowSystemControlling {
+ public:
+  explicit WorldWindowSystem(WorldAccessing& world) : world_(world) {}
+
+  std::vector<DisplayDescriptor> readDisplays() override;
+  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& displays) override;
+  std::vector<ManagedDisplay> makeManagedDisplays(const std::vector<DisplayDescriptor>& displays,
+                                                  const std::vector<ManagedSpace>& spaces) override;
+  std::vector<ManagedWindow> readWindows(
+      const std::optional<std::set<std::string>>& bundleIdentifiers) override;
+  ManagedWindow readWindow(std::int64_t windowNumber) override;
+  WindowFrame readWindowFrame(std::int64_t windowNumber) override;
+  bool isWindowOnSpace(std::int64_t windowNumber, std::int64_t spaceId) override;
+  void moveWindowToSpace(std::int64_t windowNumber, std::int64_t spaceId) override;
+  void setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y,
+                      std::int64_t width, std::int64_t height) override;
+  void focusDisplay(std::int64_t displayIndex) override;
+
+ private:
+  WorldAccessing& world_;
+};
+
+// Launching waits on the world's clock: the time an application takes to open, bounded by the
+// timeout, in 0.1 s slices that watch the cancellation token.
+class WorldApplicationLauncher final : public ApplicationLaunching {
+ public:
+  explicit WorldApplicationLauncher(WorldAccessing& world) : world_(world) {}
+
+  bool isApplicationRunning(const std::string& bundleIdentifier) override;
+  std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
+                                           const RestoreCancellationToken& cancellation,
+                                           double timeoutSeconds) override;
+  std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>& placements,
+                                          const RestoreCancellationToken& cancellation) override;
+
+ private:
+  void wait(Duration duration, const RestoreCancellationToken& cancellation);
+  WorldAccessing& world_;
+};
+
+// New Desktops appear after the world's desktop-creation delay (or never, when so scripted).
+class WorldSpaceCreator final : public SpaceCreating {
+ public:
+  explicit WorldSpaceCreator(WorldAccessing& world) : world_(world) {}
+  void createDesktop(const ManagedDisplay& display,
+                     const RestoreCancellationToken& cancellation) override;
+
+ private:
+  WorldAccessing& world_;
+};
+
+class WorldApplicationIdentifier final : public ApplicationIdentifying {
+ public:
+  explicit WorldApplicationIdentifier(WorldAccessing& world) : world_(world) {}
+  std::optional<std::string> bundleIdentifierForProcess(std::int32_t processIdentifier) override;
+
+ private:
+  WorldAccessing& world_;
+};
+
+// Finder's answers: every running Finder window that has a folder, in window-number order.
+class WorldFinderDocuments final : public FinderWindowDocumentProviding {
+ public:
+  explicit WorldFinderDocuments(WorldAccessing& world) : world_(world) {}
+  std::vector<FinderWindowDocument> finderWindowDocuments() override;
+
+ private:
+  WorldAccessing& world_;
+};
+
+// All five services over one world.
+struct WorldServices {
+  explicit WorldServices(WorldAccessing& world)
+      : windowSystem(world), launcher(world), spaceCreator(world), applicationIdentifier(world),
+        finderDocuments(world) {}
+  WorldWindowSystem windowSystem;
+  WorldApplicationLauncher launcher;
+  WorldSpaceCreator spaceCreator;
+  WorldApplicationIdentifier applicationIdentifier;
+  WorldFinderDocuments finderDocuments;
+};
+
+}  // namespace stowmere

@@ -1,0 +1,87 @@
+// The real main loop and worker thread. These run in real time (briefly), so they are labelled
+// as integration tests and kept out of the virtual-time unit suite.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/background_runner.h"
+#include "platform/posix/event_loop.h"
+#include "platform/posix/system_clock.h"
+#include "platform/posix/thread_background_runner.h"
+
+namespace stowmere {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+
+TEST(EventLoopTest, RunsPostedTasksInOrderSkipsCancelledOnesAndQuits) {
+  SystemClock clock;
+  EventLoop loop(clock);
+  std::vector<std::string> ran;
+  loop.postAfter(20ms, [&] {
+    ran.push_back("timer");
+    loop.quit();
+  });
+  auto cancelled = loop.postAfter(1ms, [&] { ran.push_back("cancelled"); });
+  loop.post([&] { ran.push_back("first"); });
+  loop.post([&] { ran.push_back("second"); });
+  cancelled.cancel();
+  loop.run();
+  EXPECT_THAT(ran, ElementsAre("first", "second", "timer"));
+}
+
+TEST(EventLoopTest, WakesForFileDescriptorsAndPostsFromOtherThreads) {
+  SystemClock clock;
+  EventLoop loop(clock);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string received;
+  loop.watch(fds[0], POLLIN, [&](short) {
+    char buffer[16];
+    const auto n = ::read(fds[0], buffer, sizeof buffer);
+    received.append(buffer, static_cast<std::size_t>(n));
+    loop.unwatch(fds[0]);
+    std::thread([&loop] { loop.post([&loop] { loop.quit(); }); }).detach();
+  });
+  std::thread writer([&] { ASSERT_EQ(::write(fds[1], "ping", 4), 4); });
+  loop.run();
+  writer.join();
+  EXPECT_EQ(received, "ping");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(ThreadBackgroundRunnerTest, RunsWorkOffTheLoopAndHandsTheResultBack) {
+  SystemClock clock;
+  EventLoop loop(clock);
+  ThreadBackgroundRunner runner(loop);
+  const auto mainThread = std::this_thread::get_id();
+  std::thread::id workerThread, resultThread;
+  int result = 0;
+  runInBackground<int>(
+      runner,
+      [&] {
+        workerThread = std::this_thread::get_id();
+        return 7;
+      },
+      [&](Outcome<int> outcome) {
+        resultThread = std::this_thread::get_id();
+        result = outcome.get();
+        loop.quit();
+      });
+  loop.run();
+  EXPECT_EQ(result, 7);
+  EXPECT_NE(workerThread, mainThread);
+  EXPECT_EQ(resultThread, mainThread);
+}
+
+}  // namespace
+}  // namespace stowmere
