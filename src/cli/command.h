@@ -36,5 +36,6 @@ struct CommandRegistration {
 };
 
 CommandRegistration addListCommand(CLI::App& app);
+CommandRegistration addSimCommand(CLI::App& app);
 
 }  // namespace stowmere::cli

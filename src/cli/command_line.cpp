@@ -32,6 +32,7 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
 
   const std::vector<CommandRegistration> commands{
       addListCommand(app),
+      addSimCommand(app),
   };
 
   try {

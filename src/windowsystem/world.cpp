@@ -215,7 +215,11 @@ WorldApplication& World::application(const std::string& bundleIdentifier) {
 }
 
 WorldWindow* World::findWindow(std::int64_t number) {
-  for (auto& window : windows) {
+  return const_cast<WorldWindow*>(std::as_const(*this).findWindow(number));
+}
+
+const WorldWindow* World::findWindow(std::int64_t number) const {
+  for (const auto& window : windows) {
     if (window.id == number) return &window;
   }
   return nullptr;

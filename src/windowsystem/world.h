@@ -199,6 +199,7 @@ struct World {
   WorldApplication& application(const std::string& bundleIdentifier);
   // Nothing when not found.
   WorldWindow* findWindow(std::int64_t number);
+  const WorldWindow* findWindow(std::int64_t number) const;
   WorldApplication* findApplication(const std::string& bundleIdentifier);
   WorldApplication* runningApplicationWithPid(std::int64_t pid);
   const WorldApplication* runningApplicationWithPid(std::int64_t pid) const;

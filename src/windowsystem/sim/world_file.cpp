@@ -1,0 +1,82 @@
+#include "windowsystem/sim/world_file.h"
+
+#include <exception>
+
+#include "model/localization.h"
+#include "platform/posix/file_lock.h"
+#include "windowsystem/world_json.h"
+
+namespace stowmere {
+namespace {
+
+constexpr unsigned worldFilePermissions = 0644;
+
+std::filesystem::path lockPath(const std::filesystem::path& path) {
+  return path.string() + ".lock";
+}
+
+void writeAtomically(const std::filesystem::path& path, const std::string& text,
+                     FileSystemAccessing& fileSystem) {
+  const auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
+  if (fileSystem.status(temporary).exists) fileSystem.remove(temporary);  // left by a crash
+  fileSystem.createFile(temporary, text, worldFilePermissions);
+  try {
+    fileSystem.moveReplacing(temporary, path);
+  } catch (...) {
+    try {
+      fileSystem.remove(temporary);
+    } catch (const Failure&) {
+      // The temporary file is harmless; the move's failure is what the caller needs to see.
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+WorldFile::WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem, Clock& clock)
+    : path_(std::move(path)), fileSystem_(fileSystem), clock_(clock) {}
+
+void WorldFile::update(const std::function<void(World&)>& change) {
+  const auto status = fileSystem_.status(path_);
+  if (!status.exists) {
+    throw WorldError(localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
+                               path_.string(), path_.string()));
+  }
+  ExclusiveFileLock lock(lockPath(path_));
+  const std::string text = fileSystem_.readFile(path_);
+  World world;
+  try {
+    world = decodeWorld(text);
+  } catch (const DecodingError& error) {
+    throw WorldError(localized("“{}” is not a simulated desktop: {}.", path_.string(), error.detail()));
+  }
+  applyDueEffects(world, clock_.wallTime());
+  std::exception_ptr failure;
+  try {
+    change(world);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // What happened is kept even when the change failed (effects that landed, a used-up failure);
+  // an unchanged world is not written at all.
+  const std::string updated = encodeWorld(world);
+  if (updated != text) writeAtomically(path_, updated, fileSystem_);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void WorldFile::create(const std::filesystem::path& path, const World& world,
+                       FileSystemAccessing& fileSystem) {
+  if (fileSystem.status(path).exists) {
+    throw WorldError(localized("“{}” already exists; a simulated desktop is never written over an existing file.",
+                               path.string()));
+  }
+  ExclusiveFileLock lock(lockPath(path));
+  if (fileSystem.status(path).exists) {
+    throw WorldError(localized("“{}” already exists; a simulated desktop is never written over an existing file.",
+                               path.string()));
+  }
+  writeAtomically(path, encodeWorld(world), fileSystem);
+}
+
+}  // namespace stowmere

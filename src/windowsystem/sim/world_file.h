@@ -1,0 +1,36 @@
+#pragma once
+
+// The simulated desktop's storage: a World kept in one JSON file that several processes share.
+// Every transaction takes the lock file beside it (PATH.lock), reads the file, applies the
+// effects that have come due by the clock, runs the change and writes the result back through a
+// temporary file and an atomic rename, so a reader never sees half a world.
+
+#include <filesystem>
+
+#include "platform/file_system.h"
+#include "windowsystem/world_access.h"
+
+namespace stowmere {
+
+class WorldFile final : public WorldAccessing {
+ public:
+  WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem, Clock& clock);
+
+  // WorldError naming the file when it is missing or is not a simulated desktop.
+  void update(const std::function<void(World&)>& change) override;
+  Clock& clock() override { return clock_; }
+  void record(WorldOperation, std::string) override {}
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes a new world file; WorldError when something is already there.
+  static void create(const std::filesystem::path& path, const World& world,
+                     FileSystemAccessing& fileSystem);
+
+ private:
+  std::filesystem::path path_;
+  FileSystemAccessing& fileSystem_;
+  Clock& clock_;
+};
+
+}  // namespace stowmere

@@ -1,0 +1,144 @@
+#include "windowsystem/sim/world_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/faulty_file_system.h"
+#include "support/temporary_folder.h"
+#include "window_system_contract.h"
+#include "windowsystem/sim/presets.h"
+#include "windowsystem/world_json.h"
+#include "windowsystem/world_services.h"
+
+namespace stowmere {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+// The simulated desktop over a world file in a fresh folder, on the test's clock.
+class SimBackend final : public testing::BackendUnderTest {
+ public:
+  SimBackend(const World& world, Clock& clock) : file_(folder_ / "world.json", fileSystem_, clock), services_(file_) {
+    WorldFile::create(file_.path(), world, fileSystem_);
+  }
+  WindowSystemControlling& windowSystem() override { return services_.windowSystem; }
+
+ private:
+  testing::TemporaryFolder folder_;
+  PosixFileSystem fileSystem_;
+  WorldFile file_;
+  WorldServices services_;
+};
+
+}  // namespace
+
+namespace testing {
+STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
+    Sim, ContractBackendFactory{"SimulatedDesktop", [](const World& world, Clock& clock) {
+                                  return std::make_unique<SimBackend>(world, clock);
+                                }});
+}  // namespace testing
+
+namespace {
+
+std::string messageOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return failure.errorDescription();
+  }
+  return "(no failure)";
+}
+
+class WorldFileTest : public ::testing::Test {
+ protected:
+  testing::TemporaryFolder folder;
+  std::filesystem::path path = folder / "world.json";
+  PosixFileSystem fileSystem;
+  VirtualClock clock;
+};
+
+TEST_F(WorldFileTest, EveryKeyOfTheDemoWorldSurvivesTheFile) {
+  World world = demoWorld();
+  world.failNext(WorldOperation::readSpaces, 2);
+  world.window(101).snapSize = WindowSize{500, 400};
+  world.window(102).position = FrameResponse::ignores;
+  world.window(102).moveDelaySeconds = 1.5;
+  world.finderAutomation = FinderAutomation::denied;
+  world.desktopCreationDelaySeconds = 6;
+  userQuitApplication(world, "com.apple.mail");
+  userLaunchApplication(world, "com.apple.mail", clock.wallTime());  // a pending effect
+  appendEvent(world, "wake", clock.wallTime());
+  EXPECT_EQ(decodeWorld(encodeWorld(world)), world);
+}
+
+TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
+  WorldFile file(path, fileSystem, clock);
+  EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
+              HasSubstr("The simulated desktop “" + path.string() + "” doesn’t exist"));
+  for (const char* text : {"{", "[]", R"({"format": "something-else", "version": 1})",
+                           R"({"format": "stowmere-simulated-desktop", "version": 1, "windows": [{"id": 1}]})"}) {
+    testing::writeFile(path, text);
+    EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
+                HasSubstr("“" + path.string() + "” is not a simulated desktop"))
+        << text;
+    EXPECT_EQ(testing::readFile(path), text) << "a malformed file is left as it is";
+  }
+}
+
+TEST_F(WorldFileTest, CreateRefusesAnExistingFile) {
+  testing::writeFile(path, "precious");
+  EXPECT_THAT(messageOf([&] { WorldFile::create(path, emptyWorld(), fileSystem); }), HasSubstr("already exists"));
+  EXPECT_EQ(testing::readFile(path), "precious");
+}
+
+TEST_F(WorldFileTest, EffectsDueByWallClockLandForTheNextReader) {
+  World world = emptyWorld();
+  const auto pid = world.applications[0].pid;
+  world.addWindow(pid, "Home", world.desktop(world.displays[0].uuid, 1), {0, 0, 400, 300}).moveDelaySeconds = 2;
+  const auto second = world.addDesktop(world.displays[0].uuid);
+  WorldFile::create(path, world, fileSystem);
+
+  WorldFile writer(path, fileSystem, clock);
+  WorldWindowSystem(writer).moveWindowToSpace(101, second);
+  // Another process, later: it sees the move once its time has come.
+  WorldFile reader(path, fileSystem, clock);
+  WorldWindowSystem readerSystem(reader);
+  EXPECT_FALSE(readerSystem.isWindowOnSpace(101, second));
+  clock.advance(2s);
+  EXPECT_TRUE(readerSystem.isWindowOnSpace(101, second));
+  EXPECT_THAT(testing::readFile(path), ::testing::Not(HasSubstr("land-move"))) << "the landed move was written back";
+}
+
+TEST_F(WorldFileTest, FailedWriteLeavesThePreviousWorldIntact) {
+  WorldFile::create(path, demoWorld(), fileSystem);
+  const auto before = testing::readFile(path);
+  testing::FaultyFileSystem faulty;
+  faulty.failNext(testing::FaultyFileSystem::Operation::moveReplacing);
+  WorldFile file(path, faulty, clock);
+  EXPECT_THROW(file.update([](World& world) { userCloseWindow(world, 101); }), SystemError);
+  EXPECT_EQ(testing::readFile(path), before);
+  EXPECT_FALSE(std::filesystem::exists(folder / ".world.json.tmp"));
+}
+
+TEST_F(WorldFileTest, ConcurrentWritersLoseNoChange) {
+  WorldFile::create(path, emptyWorld(), fileSystem);
+  constexpr int perThread = 15;
+  const auto work = [&] {
+    PosixFileSystem ownFileSystem;
+    WorldFile file(path, ownFileSystem, clock);
+    for (int i = 0; i < perThread; ++i) {
+      file.update([&](World& world) { appendEvent(world, "wake", clock.wallTime()); });
+    }
+  };
+  std::thread first(work), second(work);
+  first.join();
+  second.join();
+  EXPECT_EQ(decodeWorld(testing::readFile(path)).events.size(), 2u * perThread);
+}
+
+}  // namespace
+}  // namespace stowmere
