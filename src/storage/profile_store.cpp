@@ -172,26 +172,31 @@ std::optional<StowmereProfile> ProfileStore::loadPreviousVersion(const StowmereP
 void ProfileStore::save(const StowmereProfile& profile) {
   StowmereProfile copy = profile;
   copy.name = normalizedProfileName(profile.name);
-  const fs::path target = profileFileURL(copy.name);
+  // A layout too large to be read back would be saved only to vanish from the list.
+  const std::string data = encodeWithinLimit(copy);
+  saveNormalized(copy, data);
+}
 
+void ProfileStore::saveNormalized(const StowmereProfile& profile, std::string_view data) {
+  const fs::path target = profileFileURL(profile.name);
   if (fileSystem_.status(target).exists) {
     if (!isSafeProfileFile(target)) unsafeFile();
-    if (trimmedComposed(readProfile(target).name) != copy.name) {
-      throw StowmereError::profileAlreadyExists(copy.name);
+    if (trimmedComposed(readProfile(target).name) != profile.name) {
+      throw StowmereError::profileAlreadyExists(profile.name);
     }
   }
-  const auto old = locateProfileFile(copy.name);
-  // A layout too large to be read back would be saved only to vanish from the list.
-  writeAtomically(encodeWithinLimit(copy), target);
+  const auto old = locateProfileFile(profile.name);
+  writeAtomically(data, target);
   if (old && *old != target) fileSystem_.remove(*old);
 }
 
 void ProfileStore::replace(const StowmereProfile& profile) {
-  normalizedProfileName(profile.name);
-  encodeWithinLimit(profile);
+  StowmereProfile copy = profile;
+  copy.name = normalizedProfileName(profile.name);
+  const std::string data = encodeWithinLimit(copy);
   const StowmereProfile stored = loadStored(profile);
   writeAtomically(encodeProfile(stored), previousVersionFileURL(stored.name));
-  save(profile);
+  saveNormalized(copy, data);
 }
 
 void ProfileStore::setAutoRestoreEnabled(const StowmereProfile& profile, bool enabled) {

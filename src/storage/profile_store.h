@@ -48,6 +48,8 @@ class ProfileStore final : public ProfileStoring {
   bool isSafeProfileFile(const std::filesystem::path& path);
   void writeAtomically(std::string_view data, const std::filesystem::path& path);
   void removePreviousVersion(std::string_view name);
+  // `save` of a layout whose name is already normalized, with its encoding at hand.
+  void saveNormalized(const StowmereProfile& profile, std::string_view data);
 
   // The stored layout that `locateProfileFile` finds, or profileNotFound with the caller's name.
   StowmereProfile loadStored(const StowmereProfile& profile);
