@@ -7,7 +7,7 @@ find_package(CLI11 2 REQUIRED)
 find_package(Threads REQUIRED)
 
 if(STOWMERE_BUILD_TESTS)
-  find_package(GTest REQUIRED)
+  find_package(GTest CONFIG REQUIRED)
 endif()
 if(STOWMERE_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
