@@ -4,6 +4,7 @@ find_package(nlohmann_json 3.11 REQUIRED)
 find_package(fmt 9 REQUIRED)
 find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(CLI11 2 REQUIRED)
+find_package(uriparser 0.9 REQUIRED)
 find_package(Threads REQUIRED)
 
 if(STOWMERE_BUILD_TESTS)

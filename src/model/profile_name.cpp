@@ -10,6 +10,10 @@
 namespace stowmere {
 namespace {
 
+icu::UnicodeString fromUtf8(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
 icu::UnicodeString trimmed(const icu::UnicodeString& text) {
   int32_t start = 0;
   int32_t end = text.length();
@@ -42,11 +46,22 @@ const icu::UnicodeSet& allowedCharacters() {
 }
 
 icu::UnicodeString trimmedComposedText(std::string_view name) {
-  const icu::StringPiece utf8(name.data(), static_cast<int32_t>(name.size()));
-  return composed(trimmed(icu::UnicodeString::fromUTF8(utf8)));
+  return composed(trimmed(fromUtf8(name)));
+}
+
+bool onlyNameCharacters(const icu::UnicodeString& text) {
+  return !text.isEmpty() && allowedCharacters().span(text, 0, USET_SPAN_CONTAINED) == text.length();
 }
 
 }  // namespace
+
+std::string trimmedText(std::string_view text) {
+  std::string result;
+  trimmed(fromUtf8(text)).toUTF8String(result);
+  return result;
+}
+
+bool hasOnlyNameCharacters(std::string_view text) { return onlyNameCharacters(fromUtf8(text)); }
 
 std::string trimmedComposed(std::string_view name) {
   std::string result;
@@ -58,8 +73,7 @@ std::string normalizedProfileName(std::string_view name) {
   const auto text = trimmedComposedText(name);
   std::string result;
   text.toUTF8String(result);
-  if (result.empty() || result.size() > kMaximumProfileNameBytes ||
-      allowedCharacters().span(text, 0, USET_SPAN_CONTAINED) != text.length()) {
+  if (result.size() > kMaximumProfileNameBytes || !onlyNameCharacters(text)) {
     throw StowmereError::of(StowmereError::Case::profileNameInvalid);
   }
   return result;

@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Version2WithFlag", 2, true, 2, true},
         {"HigherVersionReadLike2", 3, true, 3, true},
     }),
-    [](const auto& info) { return info.param.description; });
+    [](const auto& row) { return row.param.description; });
 
 TEST(ProfileJsonTest, MissingDisplayLayoutsReadAsEmptyAndPlacementsDecide) {
   const auto profile = decodeProfile(minimalDocument().dump());
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"OptionalOfWrongType", [](auto& d) { d["placements"][0]["bundleIdentifier"] = 5; }},
         {"TopLevelArray", [](auto& d) { d = nlohmann::json::array({d}); }},
     }),
-    [](const auto& info) { return info.param.description; });
+    [](const auto& row) { return row.param.description; });
 
 TEST(ProfileJsonTest, MalformedJsonIsADecodingError) {
   EXPECT_THROW(decodeProfile("{\"name\": "), DecodingError);

@@ -15,6 +15,12 @@ struct NameCase {
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.description; }
 
+std::string repeated(std::string_view text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
 class ProfileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ProfileNameTest, NormalizesOrRefuses) {
@@ -42,13 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"Japanese", "作業 レイアウト", "作業 レイアウト"},
         {"DigitsUnderscoreHyphen", "Desk_2-left 3", "Desk_2-left 3"},
         {"NinetySixAscii", std::string(96, 'a'), std::string(96, 'a')},
-        {"ThirtyTwoThreeByteChars", [] { std::string s; for (int i = 0; i < 32; ++i) s += "語"; return s; }(),
-         [] { std::string s; for (int i = 0; i < 32; ++i) s += "語"; return s; }()},
+        {"ThirtyTwoThreeByteChars", repeated("語", 32), repeated("語", 32)},
         {"Empty", "", std::nullopt},
         {"OnlySpaces", "   ", std::nullopt},
         {"NinetySevenAscii", std::string(97, 'a'), std::nullopt},
-        {"ThirtyThreeThreeByteChars", [] { std::string s; for (int i = 0; i < 33; ++i) s += "語"; return s; }(),
-         std::nullopt},
+        {"ThirtyThreeThreeByteChars", repeated("語", 33), std::nullopt},
         {"Slash", "Work/Home", std::nullopt},
         {"FullStop", "Work.v2", std::nullopt},
         {"Plus", "Work+Home", std::nullopt},
@@ -56,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"InnerTab", "Work\tHome", std::nullopt},
         {"InvalidUtf8", std::string("Wor\xff", 4), std::nullopt},
     }),
-    [](const auto& info) { return info.param.description; });
+    [](const auto& row) { return row.param.description; });
 
 TEST(ProfileNameTest, TrimmedComposedDoesNotValidate) {
   EXPECT_EQ(trimmedComposed("  a/b.c  "), "a/b.c");

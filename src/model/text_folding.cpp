@@ -1,0 +1,34 @@
+#include "model/text_folding.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "model/profile_name.h"
+
+namespace stowmere {
+
+std::string foldedTitle(std::string_view title) {
+  const std::string trimmed = trimmedComposed(title);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return trimmed;
+
+  const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(trimmed.data(), static_cast<int32_t>(trimmed.size())));
+  const icu::UnicodeString decomposed = nfd->normalize(text, status);
+  // Accents are the combining marks that decomposition split off.
+  icu::UnicodeString bare;
+  for (int32_t i = 0; i < decomposed.length();) {
+    const UChar32 c = decomposed.char32At(i);
+    if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+    i += U16_LENGTH(c);
+  }
+  bare.foldCase(U_FOLD_CASE_DEFAULT);
+  const icu::UnicodeString folded = nfc->normalize(bare, status);
+  std::string result;
+  (U_FAILURE(status) ? bare : folded).toUTF8String(result);
+  return result;
+}
+
+}  // namespace stowmere
