@@ -31,6 +31,7 @@ class FakeWindowSystem {
   SpaceCreating& spaceCreator() { return services_.spaceCreator; }
   ApplicationIdentifying& applicationIdentifier() { return services_.applicationIdentifier; }
   FinderWindowDocumentProviding& finderDocuments() { return services_.finderDocuments; }
+  ScreenReading& screens() { return services_.screens; }
   WorldAccessing& access() { return world_; }
 
   // Changes the world (after applying the effects that are due), under its lock.

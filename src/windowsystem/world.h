@@ -60,6 +60,7 @@ struct WorldSpace {
 struct WorldDisplay {
   std::uint32_t id = 0;  // display number
   std::string uuid;
+  std::string name;  // what the screen service calls it ("Built-in Retina Display"); may be empty
   WindowFrame frame;
   bool connected = true;
   std::vector<WorldSpace> spaces;  // in Space order; kept while disconnected

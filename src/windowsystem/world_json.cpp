@@ -113,6 +113,7 @@ json displayToJson(const WorldDisplay& display) {
   }
   return json{{"id", display.id},
               {"uuid", display.uuid},
+              {"name", display.name},
               {"frame", windowFrameToJson(display.frame)},
               {"connected", display.connected},
               {"spaces", std::move(spaces)},
@@ -126,6 +127,7 @@ WorldDisplay displayFromJson(const json& object) {
   if (id < 0 || id > 0xFFFFFFFF) throw DecodingError("“id” of a display should be a display number");
   display.id = static_cast<std::uint32_t>(id);
   display.uuid = jsonio::requireString(object, "uuid");
+  display.name = jsonio::optionalString(object, "name").value_or("");
   display.frame = windowFrameFromJson(jsonio::requireMember(object, "frame"), "frame");
   display.connected = jsonio::optionalBool(object, "connected").value_or(true);
   for (const auto& item : optionalArray(object, "spaces")) {

@@ -395,3 +395,22 @@ std::vector<FinderWindowDocument> WorldFinderDocuments::finderWindowDocuments() 
 }
 
 }  // namespace stowmere
+
+namespace stowmere {
+
+std::vector<ScreenDescription> WorldScreens::screens() {
+  return inWorld(world_, [](World& world) {
+    std::vector<ScreenDescription> screens;
+    for (const auto& descriptor : worldDisplays(world)) {
+      // The visible frame leaves out a 25-point menu bar, as on the real thing.
+      WindowFrame visible = descriptor.frame;
+      visible.y += 25;
+      visible.h = std::max(0.0, visible.h - 25);
+      screens.push_back({descriptor.id, descriptor.uuid, world.display(descriptor.uuid).name,
+                         descriptor.frame, visible, 2.0});
+    }
+    return screens;
+  });
+}
+
+}  // namespace stowmere

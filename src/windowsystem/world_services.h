@@ -4,6 +4,7 @@
 // the simulated desktop. Each call is one transaction on the world; an operation told to fail
 // (World::failNext) raises the error the real implementation raises in that place.
 
+#include "platform/screens.h"
 #include "windowsystem/application_identifying.h"
 #include "windowsystem/application_launching.h"
 #include "windowsystem/finder_window_document_providing.h"
@@ -83,16 +84,28 @@ class WorldFinderDocuments final : public FinderWindowDocumentProviding {
   WorldAccessing& world_;
 };
 
-// All five services over one world.
+// The screens the world's connected displays show, main display first.
+class WorldScreens final : public ScreenReading {
+ public:
+  explicit WorldScreens(WorldAccessing& world) : world_(world) {}
+  std::vector<ScreenDescription> screens() override;
+  bool displaysHaveSeparateSpaces() override { return true; }
+
+ private:
+  WorldAccessing& world_;
+};
+
+// All the services over one world.
 struct WorldServices {
   explicit WorldServices(WorldAccessing& world)
       : windowSystem(world), launcher(world), spaceCreator(world), applicationIdentifier(world),
-        finderDocuments(world) {}
+        finderDocuments(world), screens(world) {}
   WorldWindowSystem windowSystem;
   WorldApplicationLauncher launcher;
   WorldSpaceCreator spaceCreator;
   WorldApplicationIdentifier applicationIdentifier;
   WorldFinderDocuments finderDocuments;
+  WorldScreens screens;
 };
 
 }  // namespace stowmere
