@@ -1,0 +1,60 @@
+// URLs and folded titles: how Finder folders and window titles are compared.
+
+#include <gtest/gtest.h>
+
+#include "model/text_folding.h"
+#include "model/url.h"
+
+namespace stowmere {
+namespace {
+
+TEST(UrlTest, ReadsTheParts) {
+  const struct {
+    std::string text;
+    bool parses;
+    std::string scheme;
+    std::optional<std::string> host;
+    std::optional<std::string> userInfo;
+    std::string path;
+  } cases[] = {
+      {"file:///Users/ana/My%20Files/", true, "file", "", std::nullopt, "/Users/ana/My Files/"},
+      {"FILE://localhost/tmp", true, "file", "localhost", std::nullopt, "/tmp"},
+      {"file://server.example/share", true, "file", "server.example", std::nullopt, "/share"},
+      {"file://bob:secret@host/x", true, "file", "host", "bob:secret", "/x"},
+      {"file:/tmp/x", true, "file", std::nullopt, std::nullopt, "/tmp/x"},
+      {"https://example.com/a", true, "https", "example.com", std::nullopt, "/a"},
+      {"not a url", false, "", std::nullopt, std::nullopt, ""},
+      {"", false, "", std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.text);
+    ASSERT_EQ(url.has_value(), c.parses) << c.text;
+    if (!url) continue;
+    EXPECT_EQ(url->absoluteString, c.text);
+    EXPECT_EQ(url->scheme, c.scheme) << c.text;
+    EXPECT_EQ(url->host, c.host) << c.text;
+    EXPECT_EQ(url->userInfo, c.userInfo) << c.text;
+    EXPECT_EQ(url->path, c.path) << c.text;
+  }
+  EXPECT_TRUE(Url::parse("file:///x")->isFileURL());
+  EXPECT_FALSE(Url::parse("https://x/")->isFileURL());
+}
+
+TEST(UrlTest, NormalizedStringsAndFileUrls) {
+  EXPECT_EQ(normalizedURLString("file:///a/"), "file:///a/");
+  EXPECT_EQ(normalizedURLString("not a url"), "not a url");
+  EXPECT_EQ(fileURLString("/Users/ana/My Files/Ünïcode"),
+            "file:///Users/ana/My%20Files/%C3%9Cn%C3%AFcode");
+  EXPECT_EQ(Url::parse(fileURLString("/a b/c%d/"))->path, "/a b/c%d/");
+}
+
+TEST(FoldedTitleTest, IgnoresCaseAccentsAndSurroundingSpace) {
+  EXPECT_EQ(foldedTitle("  Projécts \n"), foldedTitle("projects"));
+  EXPECT_EQ(foldedTitle("STRASSE"), foldedTitle("straße"));
+  EXPECT_EQ(foldedTitle("Cafe\u0301"), foldedTitle("CAFÉ"));
+  EXPECT_NE(foldedTitle("Projects"), foldedTitle("Project"));
+  EXPECT_EQ(foldedTitle("資料"), "資料");
+}
+
+}  // namespace
+}  // namespace stowmere
