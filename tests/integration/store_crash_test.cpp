@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <set>
 
@@ -62,8 +63,8 @@ TEST(StoreCrashTest, KilledWriterLeavesEveryLayoutReadable) {
     ASSERT_TRUE(awaitProgress(fd, 1)) << "the writer did not get ready";
     const bool running = awaitProgress(fd, static_cast<int>(random() % 12));
     // Spin a random while so that the kill lands anywhere inside an operation.
-    for (volatile std::uint64_t spin = random() % 400'000; spin > 0; spin = spin - 1) {
-    }
+    const std::uint64_t spins = random() % 400'000;
+    for (std::uint64_t i = 0; i < spins; ++i) std::atomic_signal_fence(std::memory_order_seq_cst);
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
