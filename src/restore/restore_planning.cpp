@@ -1,0 +1,197 @@
+#include "restore/restore_planning.h"
+
+#include <algorithm>
+
+#include "capture/finder_window_documents.h"
+#include "model/localization.h"
+#include "model/url.h"
+#include "windowsystem/application_launching.h"
+
+namespace stowmere {
+namespace {
+
+// Resolves "." and ".." segments the way a file URL's standardized form does; keeps a trailing
+// slash, which marks a folder.
+std::string standardizedPath(const std::string& path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    std::string segment = path.substr(start, slash - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(std::move(segment));
+    }
+    start = slash + 1;
+  }
+  std::string result;
+  for (const auto& segment : segments) result += "/" + segment;
+  const bool folder = path.ends_with("/") || path.ends_with("/.") || path.ends_with("/..");
+  if (result.empty() || folder) result += "/";
+  return result;
+}
+
+}  // namespace
+
+std::map<std::int64_t, std::vector<ManagedSpace>> normalSpacesByDisplay(
+    const std::vector<ManagedSpace>& spaces) {
+  std::map<std::int64_t, std::vector<ManagedSpace>> grouped;
+  for (const auto& space : spaces) {
+    if (!space.isNativeFullscreen) grouped[space.display].push_back(space);
+  }
+  for (auto& [display, list] : grouped) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const ManagedSpace& a, const ManagedSpace& b) { return a.index < b.index; });
+  }
+  return grouped;
+}
+
+bool isStandardWindow(const ManagedWindow& window) {
+  return window.role == "AXWindow" && window.subrole == "AXStandardWindow" && window.rootWindow &&
+         window.canMove && window.hasAXReference && !window.isSticky;
+}
+
+std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows) {
+  std::erase_if(windows, [](const ManagedWindow& window) { return !isStandardWindow(window); });
+  return windows;
+}
+
+std::optional<std::string> standardizedFileURLString(std::string_view text) {
+  const auto url = Url::parse(text);
+  if (!url || !url->isFileURL()) return std::nullopt;
+  return fileURLString(standardizedPath(url->path));
+}
+
+std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
+                                       const std::vector<ManagedWindow>& candidates,
+                                       const std::set<std::int64_t>& used,
+                                       const std::map<std::int64_t, std::string>& folders,
+                                       BundleIdentifierLookup& bundles) {
+  std::vector<std::size_t> own;  // positions of the application's candidates, in list order
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const bool mine = placement.bundleIdentifier ? bundles.has(candidates[i], *placement.bundleIdentifier)
+                                                 : candidates[i].app == placement.app;
+    if (mine) own.push_back(i);
+  }
+  const auto free = [&](std::size_t i) { return !used.contains(candidates[i].id); };
+
+  // A Finder window is known by its folder; two unknown Finder windows are never guessed between.
+  if (placement.bundleIdentifier == finderBundleIdentifier && placement.documentURL) {
+    if (const auto target = standardizedFileURLString(*placement.documentURL)) {
+      std::size_t freeWindows = 0;
+      for (const auto i : own) {
+        if (!free(i)) continue;
+        ++freeWindows;
+        const auto& window = candidates[i];
+        std::optional<std::string> folder = window.documentURL;
+        if (!folder) {
+          if (const auto known = folders.find(window.id); known != folders.end()) folder = known->second;
+        }
+        if (folder && standardizedFileURLString(*folder) == target) return i;
+      }
+      if (freeWindows >= 2) return std::nullopt;
+    }
+  }
+  for (const auto i : own) {
+    if (free(i) && candidates[i].title == placement.title) return i;
+  }
+  if (placement.appOrdinal >= 1 && static_cast<std::size_t>(placement.appOrdinal) <= own.size()) {
+    const auto i = own[static_cast<std::size_t>(placement.appOrdinal - 1)];
+    if (free(i)) return i;
+  }
+  for (const auto i : own) {
+    if (free(i)) return i;
+  }
+  return std::nullopt;
+}
+
+std::map<std::int64_t, std::string> finderFolderURLs(const std::vector<ManagedWindow>& candidates,
+                                                     const std::vector<WindowPlacement>& connected,
+                                                     BundleIdentifierLookup& bundles,
+                                                     FinderWindowDocumentProviding& finder) {
+  const bool wanted = std::any_of(connected.begin(), connected.end(), [](const WindowPlacement& p) {
+    return p.bundleIdentifier == finderBundleIdentifier && p.documentURL &&
+           standardizedFileURLString(*p.documentURL);
+  });
+  if (!wanted) return {};
+
+  std::vector<ManagedWindow> finderWindows;
+  std::map<std::int64_t, std::string> known;
+  for (const auto& window : candidates) {
+    if (!bundles.has(window, finderBundleIdentifier)) continue;
+    finderWindows.push_back(window);
+    if (window.documentURL) {
+      if (auto folder = standardizedFileURLString(*window.documentURL)) known[window.id] = *folder;
+    }
+  }
+  if (known.size() == finderWindows.size()) return known;
+
+  std::vector<FinderWindowDocument> documents;
+  try {
+    documents = finder.finderWindowDocuments();
+  } catch (const Failure&) {
+    return known;  // matching falls back to titles and ordinals
+  }
+  const auto result = FinderWindowDocumentMatcher::match(finderWindows, documents, known);
+  for (const auto& [window, folder] : result.folders) {
+    if (!result.ambiguous.contains(window)) known[window] = folder;
+  }
+  return known;
+}
+
+std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& placements,
+                                            const PlanningInputs& inputs,
+                                            WindowSystemControlling& windowSystem,
+                                            BundleIdentifierLookup& bundles,
+                                            const RestoreCancellationToken& cancellation) {
+  using Kind = RestoreEvent::Kind;
+  std::vector<PreparedRestore> prepared;
+  prepared.reserve(placements.size());
+  std::set<std::int64_t> used;
+  for (const auto& placement : placements) {
+    checkCancellation(cancellation);
+    const auto display = inputs.displaysByUUID.find(placement.displayUUID);
+    if (display == inputs.displaysByUUID.end()) {
+      prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
+          Kind::warning,
+          localized("{} couldn’t be placed because its saved display isn’t connected.", placement.app))}});
+      continue;
+    }
+    const auto spaces = inputs.spacesByDisplay.find(display->second.index);
+    const std::size_t spaceCount = spaces == inputs.spacesByDisplay.end() ? 0 : spaces->second.size();
+    if (placement.spaceOrdinal < 1 || static_cast<std::size_t>(placement.spaceOrdinal) > spaceCount) {
+      prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
+          Kind::warning, localized("{} couldn’t be placed because Desktop {} wasn’t found.",
+                                   placement.app, placement.spaceOrdinal))}});
+      continue;
+    }
+    const auto match = matchWindow(placement, inputs.candidates, used, inputs.folders, bundles);
+    if (!match) {
+      if (placement.bundleIdentifier && inputs.unavailable.contains(*placement.bundleIdentifier)) {
+        prepared.push_back({PreparedRestore::Informational{RestoreEvent::make(
+            Kind::info, localized("{} was skipped because it isn’t available on this Mac.", placement.app))}});
+      } else {
+        prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
+            Kind::warning,
+            localized("{} couldn’t be placed because its saved window isn’t open.", placement.app))}});
+      }
+      continue;
+    }
+    const auto& window = inputs.candidates[*match];
+    used.insert(window.id);
+    const auto& target = spaces->second[static_cast<std::size_t>(placement.spaceOrdinal - 1)];
+    try {
+      windowSystem.moveWindowToSpace(window.id, target.id);
+    } catch (const Failure& failure) {
+      if (isCancellation(failure)) throw;  // any other failure: the placement loop moves it again
+    }
+    prepared.push_back({PendingWindowRestore{
+        window.id, placement.app, display->second.index, placement.spaceOrdinal, target,
+        placement.normalizedFrame, display->second,
+        placement.bundleIdentifier && inputs.opened.contains(*placement.bundleIdentifier)}});
+  }
+  return prepared;
+}
+
+}  // namespace stowmere

@@ -1,0 +1,71 @@
+#pragma once
+
+// Planning turns each saved placement into one outcome: left out with a warning, merely noted
+// (its application isn't available), or a live window that is to be moved. Matching finds the
+// window a placement stands for by Finder folder, title, application ordinal, or first free one.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/profile.h"
+#include "model/restore_cancellation.h"
+#include "restore/restore_support.h"
+#include "restore/restore_types.h"
+#include "windowsystem/finder_window_document_providing.h"
+#include "windowsystem/window_system_controlling.h"
+
+namespace stowmere {
+
+// A display's ordinary Desktops in Space order, keyed by display index; full-screen Spaces never
+// count, so Desktop n of a display is element n − 1 of its list.
+std::map<std::int64_t, std::vector<ManagedSpace>> normalSpacesByDisplay(
+    const std::vector<ManagedSpace>& spaces);
+
+// The windows a layout can place: movable standard windows reachable through accessibility, not
+// shown on every Desktop. Minimized, hidden and full-screen windows stay in.
+std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows);
+bool isStandardWindow(const ManagedWindow& window);
+
+// The text as a file URL with "." and ".." resolved, written back as an absolute string; nothing
+// when it is not a file URL. Two spellings of one folder compare equal after this.
+std::optional<std::string> standardizedFileURLString(std::string_view text);
+
+// The candidate (by position in `candidates`) that a placement stands for, or nothing.
+std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
+                                       const std::vector<ManagedWindow>& candidates,
+                                       const std::set<std::int64_t>& used,
+                                       const std::map<std::int64_t, std::string>& folders,
+                                       BundleIdentifierLookup& bundles);
+
+// The folder each Finder candidate shows (window number → standardized file URL string), asking
+// Finder only when a connected Finder placement has a folder and some window doesn't say its own.
+// A failed question only loses the folders Finder would have added.
+std::map<std::int64_t, std::string> finderFolderURLs(const std::vector<ManagedWindow>& candidates,
+                                                     const std::vector<WindowPlacement>& connected,
+                                                     BundleIdentifierLookup& bundles,
+                                                     FinderWindowDocumentProviding& finder);
+
+// What planning works with, read after the Desktop and application phases.
+struct PlanningInputs {
+  std::map<std::string, ManagedDisplay> displaysByUUID;
+  std::map<std::int64_t, std::vector<ManagedSpace>> spacesByDisplay;
+  std::vector<ManagedWindow> candidates;
+  std::set<std::string> unavailable;  // applications that didn't come up
+  std::set<std::string> opened;       // applications this apply opened
+  std::map<std::int64_t, std::string> folders;
+};
+
+// One outcome per placement, in order. A matched window gets one request to move to its Desktop
+// (a failure there is left to the placement loop to retry). Fails only with restoreCancelled.
+std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& placements,
+                                            const PlanningInputs& inputs,
+                                            WindowSystemControlling& windowSystem,
+                                            BundleIdentifierLookup& bundles,
+                                            const RestoreCancellationToken& cancellation);
+
+}  // namespace stowmere

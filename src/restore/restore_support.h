@@ -1,0 +1,36 @@
+#pragma once
+
+// Small helpers every phase of an apply shares.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "model/errors.h"
+#include "model/restore_cancellation.h"
+#include "windowsystem/application_identifying.h"
+#include "windowsystem/snapshot.h"
+
+namespace stowmere {
+
+// Fails with restoreCancelled when the token is cancelled.
+void checkCancellation(const RestoreCancellationToken& cancellation);
+// Whether a failure is the apply being stopped, which no phase may absorb.
+bool isCancellation(const Failure& failure);
+
+// The bundle identifier of each window's process, asked once per process for the length of one
+// apply: matching compares every placement with every window, and the answer for a running
+// process does not change.
+class BundleIdentifierLookup {
+ public:
+  explicit BundleIdentifierLookup(ApplicationIdentifying& identifier) : identifier_(identifier) {}
+  const std::optional<std::string>& of(const ManagedWindow& window);
+  bool has(const ManagedWindow& window, const std::string& bundleIdentifier);
+
+ private:
+  ApplicationIdentifying& identifier_;
+  std::map<std::int64_t, std::optional<std::string>> byProcess_;
+};
+
+}  // namespace stowmere
