@@ -1,0 +1,158 @@
+#include "restore_harness.h"
+
+namespace stowmere::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Phase = RestoreProgress::Phase;
+
+// The fake's window system, with a hook that runs before each call (a user pressing Escape).
+class HookedWindowSystem final : public WindowSystemControlling {
+ public:
+  HookedWindowSystem(WindowSystemControlling& inner, std::function<void(WorldOperation)> before)
+      : inner_(inner), before_(std::move(before)) {}
+  template <typename F>
+  auto call(WorldOperation operation, F f) {
+    before_(operation);
+    return f();
+  }
+  std::vector<DisplayDescriptor> readDisplays() override { return call(WorldOperation::readDisplays, [&] { return inner_.readDisplays(); }); }
+  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& d) override {
+    return call(WorldOperation::readSpaces, [&] { return inner_.readSpaces(d); });
+  }
+  std::vector<ManagedDisplay> makeManagedDisplays(const std::vector<DisplayDescriptor>& d,
+                                                  const std::vector<ManagedSpace>& s) override {
+    return inner_.makeManagedDisplays(d, s);
+  }
+  std::vector<ManagedWindow> readWindows(const std::optional<std::set<std::string>>& b) override {
+    return call(WorldOperation::readWindows, [&] { return inner_.readWindows(b); });
+  }
+  ManagedWindow readWindow(std::int64_t n) override { return call(WorldOperation::readWindow, [&] { return inner_.readWindow(n); }); }
+  WindowFrame readWindowFrame(std::int64_t n) override {
+    return call(WorldOperation::readWindowFrame, [&] { return inner_.readWindowFrame(n); });
+  }
+  bool isWindowOnSpace(std::int64_t n, std::int64_t s) override {
+    return call(WorldOperation::isWindowOnSpace, [&] { return inner_.isWindowOnSpace(n, s); });
+  }
+  void moveWindowToSpace(std::int64_t n, std::int64_t s) override {
+    before_(WorldOperation::moveWindowToSpace);
+    inner_.moveWindowToSpace(n, s);
+  }
+  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override {
+    before_(WorldOperation::setWindowFrame);
+    inner_.setWindowFrame(n, x, y, w, h);
+  }
+  void focusDisplay(std::int64_t i) override {
+    before_(WorldOperation::focusDisplay);
+    inner_.focusDisplay(i);
+  }
+
+ private:
+  WindowSystemControlling& inner_;
+  std::function<void(WorldOperation)> before_;
+};
+
+// Two displays; the layout needs a third Desktop on the main one, opens Pages, and places Notes.
+World engineWorld() {
+  World world;
+  const auto main = world.addDisplay({0, 0, 1000, 800}, 2, "AAAA");
+  world.addDisplay({1000, 0, 800, 600}, 1, "BBBB");
+  const auto notes = world.addApplication("Notes", "com.apple.Notes").pid;
+  world.addWindow(notes, "Ideas", world.desktop(main, 1), {0, 0, 300, 300});
+  auto& pages = world.addApplication("Pages", "com.apple.Pages", false);
+  WindowTemplate report;
+  report.title = "Report";
+  pages.launchWindows = {report};
+  pages.windowsDelaySeconds = 1;
+  return world;
+}
+
+StowmereProfile engineProfile() {
+  return profileOf({placement("Notes", "com.apple.Notes", "Ideas", "AAAA", 3, {0.5, 0.5, 0.25, 0.25}),
+                    placement("Pages", "com.apple.Pages", "Report", "BBBB", 1, {0, 0, 0.5, 0.5})});
+}
+
+TEST(RestoreEngineTest, AppliesALayoutThroughAllThreePhases) {
+  EngineHarness harness(engineWorld());
+  const auto report = harness.apply(engineProfile());
+  EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(report.createdSpaces, 1);
+  EXPECT_THAT(messages(report.events),
+              ElementsAre("Desktop 3 was created on Display 1.", "Opening Pages…", "Notes → Display 1, Desktop 3",
+                          "Pages → Display 2, Desktop 1"));
+  const auto world = harness.fake.world();
+  EXPECT_EQ(world.windows.at(0).space, world.desktop("AAAA", 3));
+  EXPECT_EQ(world.windows.at(0).frame, (WindowFrame{500, 400, 250, 200}));
+  EXPECT_EQ(world.windows.at(1).frame, (WindowFrame{1000, 0, 400, 300}));
+
+  // Phases in order; the first and last reports of each.
+  ASSERT_GE(harness.progress.size(), 6u);
+  EXPECT_EQ(harness.progress[0], (RestoreProgress{Phase::spaces, "Checking Desktops…", 0, 2}));
+  EXPECT_EQ(harness.progress[1], (RestoreProgress{Phase::spaces, "Desktops are ready.", 2, 2}));
+  EXPECT_EQ(harness.progress[2], (RestoreProgress{Phase::applications, "Preparing apps…", 0, 2}));
+  EXPECT_EQ(harness.progress.back(), (RestoreProgress{Phase::windows, "Window placement is complete.", 2, 2}));
+  EXPECT_TRUE(std::is_sorted(harness.progress.begin(), harness.progress.end(),
+                             [](const auto& a, const auto& b) { return a.phase < b.phase; }));
+}
+
+TEST(RestoreEngineTest, AnEmptyLayoutStillReportsTheEndOfPlacement) {
+  EngineHarness harness(engineWorld());
+  const auto report = harness.apply(profileOf({}));
+  EXPECT_EQ(report, RestoreReport{});
+  EXPECT_EQ(harness.progress.back(), (RestoreProgress{Phase::windows, "Window placement is complete.", 0, 0}));
+}
+
+TEST(RestoreEngineTest, AReadingFailureEndsTheApply) {
+  EngineHarness harness(engineWorld());
+  harness.fake.edit([](World& w) { w.failNext(WorldOperation::readDisplays); });
+  EXPECT_EQ(failureOf([&] { harness.apply(engineProfile()); }), "Connected displays couldn’t be read.");
+}
+
+struct CancelCase {
+  std::string description;
+  WorldOperation trigger;  // the user cancels just before the n-th call of this operation
+  int call = 1;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.description; }
+
+class CancellationTest : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(CancellationTest, EndsWithRestoreCancelledAndNoReport) {
+  VirtualClock clock;
+  FakeWindowSystem fake(engineWorld(), clock);
+  TrustSwitch accessibility;
+  RestoreCancellationToken token;
+  int seen = 0;
+  HookedWindowSystem windowSystem(fake.windowSystem(), [&](WorldOperation operation) {
+    if (operation == GetParam().trigger && ++seen == GetParam().call) token.cancel();
+  });
+  RestoreEngine engine({windowSystem, fake.spaceCreator(), fake.applicationIdentifier(), fake.launcher(),
+                        fake.finderDocuments(), accessibility, clock},
+                       kOwnProcess);
+  std::vector<RestoreProgress> progress;
+  EXPECT_EQ(failureOf([&] { engine.apply(engineProfile(), token, [&](const auto& p) { progress.push_back(p); }); }),
+            cancelledMessage());
+  EXPECT_TRUE(token.isCancelled());
+  EXPECT_NE(progress.back().message, "Window placement is complete.");
+  // Whatever phase it was in, the menu bar went back where it was whenever Desktops were touched.
+  if (GetParam().trigger == WorldOperation::focusDisplay) {
+    EXPECT_EQ(fake.callsOf(WorldOperation::focusDisplay).back(), "1");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, CancellationTest,
+    ::testing::Values(CancelCase{"AtTheStart", WorldOperation::readDisplays, 1},
+                      CancelCase{"WhileCreatingADesktop", WorldOperation::focusDisplay, 1},
+                      CancelCase{"WhileWaitingForADesktop", WorldOperation::readSpaces, 3},
+                      CancelCase{"AfterTheDesktops", WorldOperation::readDisplays, 4},
+                      CancelCase{"WhileWaitingForApplications", WorldOperation::readWindows, 2},
+                      CancelCase{"WhilePlanning", WorldOperation::moveWindowToSpace, 1},
+                      CancelCase{"WhilePlacing", WorldOperation::setWindowFrame, 1},
+                      CancelCase{"WhileVerifying", WorldOperation::readWindowFrame, 1}),
+    [](const auto& row) { return row.param.description; });
+
+}  // namespace
+}  // namespace stowmere::testing
