@@ -45,6 +45,19 @@ std::optional<bool> optionalBool(const nlohmann::json& o, std::string_view key);
 // A finite number for writing; non-finite values can't be represented in JSON.
 double finite(double value, std::string_view key);
 
+// Frames of every kind (absolute or relative to a display) are written as {"x", "y", "w", "h"}.
+template <typename Frame>
+nlohmann::json frameToJson(const Frame& frame) {
+  return nlohmann::json{{"x", finite(frame.x, "x")}, {"y", finite(frame.y, "y")},
+                        {"w", finite(frame.w, "w")}, {"h", finite(frame.h, "h")}};
+}
+template <typename Frame>
+Frame frameFromJson(const nlohmann::json& object, std::string_view key) {
+  asObject(object, key);
+  return {requireDouble(object, "x"), requireDouble(object, "y"), requireDouble(object, "w"),
+          requireDouble(object, "h")};
+}
+
 // Pretty printed (two-space indent), keys sorted, "/" unescaped, UTF-8 kept as is.
 std::string dumpPretty(const nlohmann::json& value);
 

@@ -11,19 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-json frameToJson(const NormalizedFrame& frame) {
-  return json{{"x", jsonio::finite(frame.x, "x")},
-              {"y", jsonio::finite(frame.y, "y")},
-              {"w", jsonio::finite(frame.w, "w")},
-              {"h", jsonio::finite(frame.h, "h")}};
-}
-
-NormalizedFrame frameFromJson(const json& object) {
-  jsonio::asObject(object, "normalizedFrame");
-  return {jsonio::requireDouble(object, "x"), jsonio::requireDouble(object, "y"),
-          jsonio::requireDouble(object, "w"), jsonio::requireDouble(object, "h")};
-}
-
 json displayToJson(const DisplayLayout& display) {
   json object{{"uuid", display.uuid}, {"normalSpaceCount", display.normalSpaceCount}};
   if (display.localizedName) object["localizedName"] = *display.localizedName;
@@ -44,7 +31,7 @@ json placementToJson(const WindowPlacement& placement) {
               {"appOrdinal", placement.appOrdinal},
               {"displayUUID", placement.displayUUID},
               {"spaceOrdinal", placement.spaceOrdinal},
-              {"normalizedFrame", frameToJson(placement.normalizedFrame)}};
+              {"normalizedFrame", jsonio::frameToJson(placement.normalizedFrame)}};
   if (placement.bundleIdentifier) object["bundleIdentifier"] = *placement.bundleIdentifier;
   if (placement.documentURL) object["documentURL"] = *placement.documentURL;
   return object;
@@ -60,7 +47,8 @@ WindowPlacement placementFromJson(const json& object) {
   placement.appOrdinal = jsonio::requireInt64(object, "appOrdinal");
   placement.displayUUID = jsonio::requireString(object, "displayUUID");
   placement.spaceOrdinal = jsonio::requireInt64(object, "spaceOrdinal");
-  placement.normalizedFrame = frameFromJson(jsonio::requireMember(object, "normalizedFrame"));
+  placement.normalizedFrame = jsonio::frameFromJson<NormalizedFrame>(
+      jsonio::requireMember(object, "normalizedFrame"), "normalizedFrame");
   placement.documentURL = jsonio::optionalString(object, "documentURL");
   return placement;
 }

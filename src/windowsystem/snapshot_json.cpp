@@ -19,17 +19,10 @@ std::vector<std::int64_t> integerList(const json& object, std::string_view key) 
 
 }  // namespace
 
-json windowFrameToJson(const WindowFrame& frame) {
-  return json{{"x", jsonio::finite(frame.x, "x")},
-              {"y", jsonio::finite(frame.y, "y")},
-              {"w", jsonio::finite(frame.w, "w")},
-              {"h", jsonio::finite(frame.h, "h")}};
-}
+json windowFrameToJson(const WindowFrame& frame) { return jsonio::frameToJson(frame); }
 
 WindowFrame windowFrameFromJson(const json& object, std::string_view key) {
-  jsonio::asObject(object, key);
-  return {jsonio::requireDouble(object, "x"), jsonio::requireDouble(object, "y"),
-          jsonio::requireDouble(object, "w"), jsonio::requireDouble(object, "h")};
+  return jsonio::frameFromJson<WindowFrame>(object, key);
 }
 
 json managedDisplayToJson(const ManagedDisplay& display) {
