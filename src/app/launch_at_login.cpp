@@ -1,0 +1,64 @@
+#include "app/launch_at_login.h"
+
+#include <sstream>
+
+#include "model/errors.h"
+#include "model/uuid.h"
+
+namespace stowmere {
+
+LaunchAtLoginStatus LaunchAtLoginServicing::setEnabled(bool enabled) {
+  const auto current = status();
+  if (enabled) {
+    if (current == LaunchAtLoginStatus::requiresApproval) {
+      openLoginItemSettings();
+    } else if (current != LaunchAtLoginStatus::enabled) {
+      registerLoginItem();
+    }
+  } else if (current != LaunchAtLoginStatus::disabled) {
+    unregisterLoginItem();
+  }
+  return status();
+}
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(FileSystemAccessing& fileSystem,
+                                             std::filesystem::path autostartFolder, std::string command)
+    : fileSystem_(fileSystem), folder_(std::move(autostartFolder)), command_(std::move(command)) {}
+
+LaunchAtLoginStatus XdgAutostartLoginItem::status() {
+  try {
+    const auto entry = fileSystem_.status(entryPath());
+    if (!entry.exists) return LaunchAtLoginStatus::disabled;
+    if (!entry.isRegularFile) return LaunchAtLoginStatus::unavailable;
+    std::istringstream lines(fileSystem_.readFile(entryPath()));
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") {
+        return LaunchAtLoginStatus::disabled;
+      }
+    }
+    return LaunchAtLoginStatus::enabled;
+  } catch (const Failure&) {
+    return LaunchAtLoginStatus::unavailable;
+  }
+}
+
+void XdgAutostartLoginItem::registerLoginItem() {
+  const std::string entry =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Stowmere\n"
+      "Comment=Puts application windows back where they belong\n"
+      "Exec=" + command_ + "\n"
+      "Terminal=false\n"
+      "X-GNOME-Autostart-enabled=true\n";
+  fileSystem_.createDirectories(folder_, 0700);
+  const auto temporary = folder_ / (".stowmere-" + Uuid::random().toString() + ".tmp");
+  fileSystem_.createFile(temporary, entry, 0644);
+  fileSystem_.moveReplacing(temporary, entryPath());
+}
+
+void XdgAutostartLoginItem::unregisterLoginItem() {
+  if (fileSystem_.status(entryPath()).exists) fileSystem_.remove(entryPath());
+}
+
+}  // namespace stowmere

@@ -1,0 +1,53 @@
+#pragma once
+
+// "Open at Login": whether Stowmere starts with the user's session.
+
+#include <filesystem>
+#include <string>
+
+#include "app/app_types.h"
+#include "platform/file_system.h"
+
+namespace stowmere {
+
+class LaunchAtLoginServicing {
+ public:
+  virtual ~LaunchAtLoginServicing() = default;
+  virtual LaunchAtLoginStatus status() = 0;
+  // Both fail with the system's error.
+  virtual void registerLoginItem() = 0;
+  virtual void unregisterLoginItem() = 0;
+  // Asks the system to show where the user approves login items (where approval exists at all).
+  virtual void openLoginItemSettings() = 0;
+
+  // Turning on: nothing when already enabled, the approval settings when approval is pending,
+  // otherwise registration. Turning off: unregistration unless already disabled. Returns the
+  // status read again afterwards; fails with the system's error.
+  LaunchAtLoginStatus setEnabled(bool enabled);
+};
+
+// The freedesktop.org autostart entry: `stowmere.desktop` in the user's autostart folder
+// ($XDG_CONFIG_HOME/autostart), which desktop sessions start at login. A present entry that is
+// not marked hidden is enabled; approval is never needed.
+class XdgAutostartLoginItem final : public LaunchAtLoginServicing {
+ public:
+  static constexpr std::string_view kEntryName = "stowmere.desktop";
+
+  // `command`: what the session runs at login (the agent: "stowmere run").
+  XdgAutostartLoginItem(FileSystemAccessing& fileSystem, std::filesystem::path autostartFolder,
+                        std::string command);
+
+  LaunchAtLoginStatus status() override;
+  void registerLoginItem() override;
+  void unregisterLoginItem() override;
+  void openLoginItemSettings() override {}
+
+  std::filesystem::path entryPath() const { return folder_ / kEntryName; }
+
+ private:
+  FileSystemAccessing& fileSystem_;
+  std::filesystem::path folder_;
+  std::string command_;
+};
+
+}  // namespace stowmere

@@ -1,0 +1,323 @@
+// The layout commands on the demo desktop: their preconditions, their notices, the busy rule,
+// the background work and its hand-back, and the applied-layout tracking.
+
+#include "app_model_harness.h"
+
+namespace stowmere {
+namespace {
+
+using testing::ModelHarness;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class LayoutCommandsTest : public ::testing::Test {
+ protected:
+  LayoutCommandsTest() { harness_.start(); }
+  AppModel& model() { return *harness_.model; }
+  const AppModelState& state() { return harness_.model->state(); }
+  ModelHarness harness_;
+};
+
+TEST_F(LayoutCommandsTest, SaveStoresTheLayoutAndRecordsItAsApplied) {
+  model().setProfileName("  Work ");
+  model().saveCurrentLayout();
+  EXPECT_TRUE(state().isBusy);
+  EXPECT_TRUE(state().isSavingLayout);
+  EXPECT_EQ(state().busyLabel, "Saving “  Work ”…");
+  harness_.settle();
+
+  EXPECT_FALSE(state().isBusy);
+  EXPECT_FALSE(state().isSavingLayout);
+  EXPECT_EQ(state().busyLabel, std::nullopt);
+  EXPECT_EQ(state().notice, testing::success("“Work” was saved."));
+  EXPECT_EQ(state().profileName, "");
+  ASSERT_EQ(state().profiles.size(), 1u);
+  EXPECT_EQ(state().profiles[0].name, "Work");
+  EXPECT_EQ(state().appliedProfileName, "Work");
+  EXPECT_EQ(harness_.model->appliedProfileTracker().displayUUIDs,
+            (std::set<std::string>{testing::kBuiltIn, testing::kStudio}));
+  const auto* saved = harness_.telemetry.lastEvent("layout_saved");
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->properties.at("window_count"), ProductTelemetryValue(std::int64_t{9}));
+}
+
+TEST_F(LayoutCommandsTest, WhileBusyEveryLayoutCommandDoesNothing) {
+  harness_.save("Home");
+  const auto home = harness_.profile("Home");
+  model().setProfileName("Work");
+  model().saveCurrentLayout();
+  ASSERT_TRUE(state().isBusy);
+
+  model().setProfileName("Other");
+  model().saveCurrentLayout();
+  model().updateProfile(home);
+  model().renameProfile(home, "Renamed");
+  model().deleteProfile(home);
+  model().recoverPreviousVersion(home);
+  model().setAutomaticApply(home, true);
+  model().applyProfile(home);
+  model().undoLastLayout();
+  EXPECT_EQ(harness_.background.pendingCount(), 1);  // only the first save
+  EXPECT_EQ(state().notice, std::nullopt);
+  EXPECT_EQ(state().profileName, "Other");
+
+  harness_.settle();
+  EXPECT_EQ(state().notice, testing::success("“Work” was saved."));
+  EXPECT_EQ(state().profiles.size(), 2u);  // nothing renamed, deleted or added besides Work
+}
+
+struct RefusedSaveCase {
+  std::string name;
+  std::string typed;
+  std::string message;
+  std::string code;
+};
+void PrintTo(const RefusedSaveCase& row, std::ostream* out) { *out << row.name; }
+
+class RefusedSaveTest : public LayoutCommandsTest, public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(RefusedSaveTest, FailsWithTheReasonAndKeepsTheTypedNameAndTheStoredLayouts) {
+  const auto& row = GetParam();
+  harness_.save("Work");
+  const auto before = state().profiles;
+  model().setProfileName(row.typed);
+  model().saveCurrentLayout();
+  harness_.settle();
+  EXPECT_EQ(state().notice, testing::failure(row.message));
+  EXPECT_EQ(state().profileName, row.typed);
+  EXPECT_EQ(state().profiles, before);
+  ASSERT_FALSE(harness_.telemetry.errors.empty());
+  EXPECT_EQ(harness_.telemetry.errors.back().operation, "save_layout");
+  EXPECT_EQ(harness_.telemetry.errors.back().code, row.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedSaveTest,
+    ::testing::Values(
+        RefusedSaveCase{"Duplicate", " Work", "A layout named “Work” already exists.", "profile_already_exists"},
+        RefusedSaveCase{"Invalid", "Work/Home", "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
+                        "profile_name_invalid"},
+        RefusedSaveCase{"Empty", "   ", "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
+                        "profile_name_invalid"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST_F(LayoutCommandsTest, UnstableDesktopOrderRefusesSaveApplyAndAutomaticApply) {
+  harness_.save("Work");
+  harness_.spaceOrder.status = SpaceOrderSafetyStatus::automaticRearrangementEnabled;
+  const auto refusal = testing::warning(
+      "Turn off “Automatically rearrange Spaces based on most recent use” in System Settings > Desktop & Dock, then "
+      "try again.");
+  const auto work = harness_.profile("Work");
+  for (const auto& command : std::vector<std::function<void()>>{
+           [&] { model().saveCurrentLayout(); }, [&] { model().updateProfile(work); },
+           [&] { model().applyProfile(work); }, [&] { model().setAutomaticApply(work, true); }}) {
+    model().dismissNotice();
+    command();
+    EXPECT_EQ(state().notice, refusal);
+    EXPECT_FALSE(state().isBusy);
+  }
+  EXPECT_FALSE(harness_.profile("Work").autoRestoreEnabled);
+}
+
+TEST_F(LayoutCommandsTest, ApplyPutsEveryWindowBackAndCanBeUndone) {
+  harness_.save("Work");
+  harness_.edit([](World& world) { userShuffle(world, 7); });
+  World shuffled;
+  harness_.edit([&](World& world) { shuffled = world; });
+
+  model().applyProfile(harness_.profile("Work"));
+  EXPECT_TRUE(state().isBusy);
+  EXPECT_EQ(state().busyLabel, "Applying “Work”…");
+  harness_.settle();
+
+  EXPECT_EQ(state().notice, testing::success("“Work” was applied."));
+  EXPECT_FALSE(state().isBusy);
+  ASSERT_TRUE(state().lastRestoreReport);
+  EXPECT_EQ(state().lastRestoreReport->restored, 9);
+  EXPECT_EQ(state().lastRestoreReport->skipped + state().lastRestoreReport->failed, 0);
+  EXPECT_EQ(state().appliedProfileName, "Work");
+  EXPECT_THAT(harness_.automation.transitions, ElementsAre("Work"));
+  EXPECT_THAT(harness_.automation.finished, ElementsAre(true));
+  EXPECT_FALSE(harness_.automation.statuses.empty());
+  EXPECT_EQ(harness_.automation.statuses.back(), "Moving windows into place…");
+  ASSERT_TRUE(state().undoSnapshot);
+  const auto* completed = harness_.telemetry.lastEvent("layout_apply_completed");
+  ASSERT_NE(completed, nullptr);
+  EXPECT_EQ(completed->properties.at("status"), ProductTelemetryValue(std::string("success")));
+  EXPECT_EQ(completed->properties.at("mode"), ProductTelemetryValue(std::string("manual")));
+
+  model().undoLastLayout();
+  EXPECT_EQ(state().busyLabel, "Restoring previous positions…");
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+  harness_.settle();
+  EXPECT_EQ(state().notice, testing::success("Your windows are back in their previous positions."));
+  EXPECT_EQ(state().undoSnapshot, std::nullopt);
+  World after;
+  harness_.edit([&](World& world) { after = world; });
+  for (const auto& window : shuffled.windows) {
+    const auto* now = after.findWindow(window.id);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->space, window.space) << window.title;
+    EXPECT_EQ(now->frame, window.frame) << window.title;
+  }
+}
+
+TEST_F(LayoutCommandsTest, PartialApplyWarnsWithTheSummaryAndTheSupportCode) {
+  harness_.save("Work");
+  harness_.start();  // a new session: nothing is known to be applied
+  harness_.telemetry.supportCode = "PK-4F2A9C";
+  // Inbox was moved away and will not go back: its moves are accepted and never land.
+  harness_.edit([](World& world) {
+    for (auto& window : world.windows) {
+      if (window.title != "Inbox") continue;
+      userMoveWindow(world, window.id, UserMove{testing::kStudio, 1, std::nullopt});
+      window.moveNeverLands = true;
+    }
+  });
+  model().applyProfile(harness_.profile("Work"));
+  harness_.settle();
+
+  ASSERT_TRUE(state().lastRestoreReport);
+  const auto& report = *state().lastRestoreReport;
+  ASSERT_EQ(report.skipped + report.failed, 1) << ::testing::PrintToString(report.events.size());
+  EXPECT_EQ(state().notice, testing::warning(AppModel::restoreSummary(report.restored, 1) +
+                                             "\nSupport Code: PK-4F2A9C"));
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+  EXPECT_EQ(harness_.telemetry.errors.back().code, "restore_partially_failed");
+  EXPECT_THAT(harness_.automation.finished, ElementsAre(false));
+}
+
+TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUserUnlessACheckIsWaiting) {
+  harness_.save("Work");
+  for (const bool checkPending : {false, true}) {
+    SCOPED_TRACE(checkPending ? "with a pending check" : "without a pending check");
+    harness_.automation.checks.clear();
+    model().applyProfile(harness_.profile("Work"));
+    if (checkPending) model().requestTopologyCheck(AutomaticTopologyCheckReason::displayChange);
+    EXPECT_EQ(model().pendingTopologyCheck(), checkPending);
+    harness_.scheduler.runDue();  // the overlay begins, with its cancel action
+    ASSERT_TRUE(harness_.automation.cancelAction);
+    harness_.automation.cancelAction();
+    EXPECT_EQ(state().busyLabel, "Stopping layout…");
+    harness_.settle();
+
+    EXPECT_FALSE(state().isBusy);
+    EXPECT_EQ(state().notice,
+              checkPending ? std::nullopt
+                           : std::optional(testing::info("The layout was stopped before it finished.")));
+    EXPECT_NE(harness_.telemetry.lastEvent("layout_apply_cancelled"), nullptr);
+    EXPECT_EQ(state().undoSnapshot, std::nullopt);
+    // The check that waited for the apply runs once it has ended.
+    EXPECT_EQ(harness_.automation.checks.size(), checkPending ? 1u : 0u);
+    EXPECT_FALSE(model().pendingTopologyCheck());
+  }
+}
+
+TEST_F(LayoutCommandsTest, QueuedStrongReasonIsNotReplacedByAWeakOne) {
+  harness_.save("Work");
+  model().applyProfile(harness_.profile("Work"));
+  model().requestTopologyCheck(AutomaticTopologyCheckReason::workspaceResume);
+  model().requestTopologyCheck(AutomaticTopologyCheckReason::displayChange);
+  EXPECT_EQ(model().pendingTopologyCheckReason(), AutomaticTopologyCheckReason::workspaceResume);
+  harness_.automation.checks.clear();
+  harness_.settle();
+  EXPECT_THAT(harness_.automation.checks, ElementsAre(AutomaticTopologyCheckReason::workspaceResume));
+}
+
+TEST_F(LayoutCommandsTest, ApplyOfAFailingReadingIsAFailureWithItsSupportCode) {
+  harness_.save("Work");
+  harness_.telemetry.supportCode = "PK-000001";
+  harness_.edit([](World& world) { world.failNext(WorldOperation::readDisplays, 3); });
+  model().applyProfile(harness_.profile("Work"));
+  harness_.settle();
+  EXPECT_EQ(state().notice, testing::failure("Connected displays couldn’t be read.\nSupport Code: PK-000001"));
+  const auto& errors = harness_.telemetry.errors;
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const auto& e) { return e.operation == "apply_layout"; }));
+  EXPECT_EQ(state().lastRestoreReport, std::nullopt);
+}
+
+TEST_F(LayoutCommandsTest, RenameFollowsTheAppliedLayoutAndRefusesACollision) {
+  harness_.save("Home");
+  harness_.save("Work");
+  model().renameProfile(harness_.profile("Work"), " Office ");
+  EXPECT_EQ(state().notice, testing::success("The layout was renamed."));
+  EXPECT_EQ(state().appliedProfileName, "Office");
+  EXPECT_NO_THROW(harness_.profile("Office"));
+
+  model().renameProfile(harness_.profile("Office"), "Home");
+  EXPECT_EQ(state().notice, testing::failure("A layout named “Home” already exists."));
+  EXPECT_EQ(harness_.telemetry.errors.back().operation, "rename_layout");
+  EXPECT_NO_THROW(harness_.profile("Office"));
+}
+
+TEST_F(LayoutCommandsTest, DeleteForgetsTheAppliedLayout) {
+  harness_.save("Work");
+  const auto work = harness_.profile("Work");
+  model().deleteProfile(work);
+  EXPECT_EQ(state().notice, testing::success("“Work” was deleted."));
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+  EXPECT_THAT(state().profiles, IsEmpty());
+
+  model().deleteProfile(work);
+  EXPECT_EQ(state().notice,
+            testing::failure("The “Work” layout couldn’t be found. Refresh the list, then try again."));
+  EXPECT_EQ(harness_.telemetry.errors.back().operation, "delete_layout");
+}
+
+TEST_F(LayoutCommandsTest, UpdateKeepsThePreviousVersionAndRecoveringItChecksItsDisplays) {
+  harness_.save("Work");
+  model().updateProfile(harness_.profile("Work"));
+  harness_.settle();
+  EXPECT_EQ(state().notice, testing::success("“Work” was updated."));
+  EXPECT_EQ(state().profilesWithPreviousVersion, std::set<std::string>{"Work"});
+
+  model().recoverPreviousVersion(harness_.profile("Work"));
+  EXPECT_EQ(state().notice, testing::success("The previous version was recovered. Apply it when you’re ready."));
+
+  // Update on one display: the previous version now covers another display set.
+  harness_.edit([&](World& world) { userDisconnectDisplay(world, testing::kStudio, harness_.clock.wallTime()); });
+  model().updateProfile(harness_.profile("Work"));
+  harness_.settle();
+  ASSERT_EQ(harness_.profile("Work").displayUUIDs(), std::set<std::string>{testing::kBuiltIn});
+  model().recoverPreviousVersion(harness_.profile("Work"));
+  EXPECT_EQ(state().notice, testing::success(
+                                "The previous version was recovered. Review its displays before turning on automatic apply."));
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+  EXPECT_EQ(harness_.profile("Work").displayUUIDs().size(), 2u);
+
+  model().deleteProfile(harness_.profile("Work"));
+  harness_.save("Fresh");
+  model().recoverPreviousVersion(harness_.profile("Fresh"));
+  EXPECT_EQ(state().notice->kind, UserNotice::Kind::failure);
+}
+
+TEST_F(LayoutCommandsTest, AutomaticApplyIsMarkedOnceAndAsksForACheck) {
+  harness_.save("Home");
+  harness_.save("Work");
+  harness_.automation.checks.clear();
+  model().setAutomaticApply(harness_.profile("Home"), true);
+  model().setAutomaticApply(harness_.profile("Work"), true);
+  EXPECT_EQ(state().notice,
+            testing::success("“Work” will be applied automatically when these displays are connected."));
+  EXPECT_TRUE(harness_.profile("Work").autoRestoreEnabled);
+  EXPECT_FALSE(harness_.profile("Home").autoRestoreEnabled);  // one automatic layout per display set
+  EXPECT_THAT(harness_.automation.checks, ElementsAre(AutomaticTopologyCheckReason::configurationChanged,
+                                                      AutomaticTopologyCheckReason::configurationChanged));
+
+  model().setAutomaticApply(harness_.profile("Work"), false);
+  EXPECT_EQ(state().notice, testing::success("“Work” will no longer be applied automatically."));
+  EXPECT_EQ(harness_.automation.checks.size(), 2u);
+  EXPECT_EQ(harness_.telemetry.lastEvent("automatic_apply_changed")->properties.at("enabled"),
+            ProductTelemetryValue(false));
+}
+
+TEST(LayoutSummaryTest, RestoreSummaryAndPhaseLabels) {
+  EXPECT_EQ(AppModel::restoreSummary(3, 1), "3 windows placed; 1 window couldn’t be placed.");
+  EXPECT_EQ(AppModel::restoreSummary(1, 2), "1 window placed; 2 windows couldn’t be placed.");
+  EXPECT_EQ(AppModel::restoreSummary(0, 0), "0 windows placed; 0 windows couldn’t be placed.");
+  EXPECT_EQ(AppModel::phaseLabel(RestoreProgress::Phase::spaces), "Preparing Desktops…");
+  EXPECT_EQ(AppModel::phaseLabel(RestoreProgress::Phase::applications), "Opening apps…");
+}
+
+}  // namespace
+}  // namespace stowmere

@@ -1,0 +1,103 @@
+// The model's ports with their Linux adapters: preferences in a JSON file, the XDG autostart
+// entry, and the choice of window system.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/launch_at_login.h"
+#include "app/preferences.h"
+#include "app/runtime_services.h"
+#include "support/faulty_file_system.h"
+#include "support/temporary_folder.h"
+
+namespace stowmere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultyFileSystem;
+
+TEST(JsonFilePreferencesTest, KeepsValuesAcrossInstancesAndAbsenceMeansDefault) {
+  testing::TemporaryFolder temp;
+  FaultyFileSystem fileSystem;
+  {
+    JsonFilePreferences preferences(fileSystem, temp / "config");
+    EXPECT_EQ(preferences.value("restoreAfterWakeEnabled"), std::nullopt);
+    EXPECT_TRUE(booleanPreference(preferences, "restoreAfterWakeEnabled", true));
+    preferences.setValue("restoreAfterWakeEnabled", false);
+    preferences.setValue("onboardingStepVersion1", std::int64_t{2});
+  }
+  JsonFilePreferences reread(fileSystem, temp / "config");
+  EXPECT_FALSE(booleanPreference(reread, "restoreAfterWakeEnabled", true));
+  EXPECT_EQ(reread.value("onboardingStepVersion1"), PreferenceValue(std::int64_t{2}));
+  EXPECT_EQ(fs::status(temp / "config" / "preferences.json").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  // Nothing but the file itself is left in the folder: the temporary file was renamed over it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp / "config"), fs::directory_iterator()), 1);
+}
+
+TEST(JsonFilePreferencesTest, FailedWriteKeepsTheOldFileAndTheOldValue) {
+  testing::TemporaryFolder temp;
+  FaultyFileSystem fileSystem;
+  JsonFilePreferences preferences(fileSystem, temp.path());
+  preferences.setValue("automaticDisplayRestoreEnabled", true);
+  const auto before = testing::readFile(temp / "preferences.json");
+
+  fileSystem.failNext(FaultyFileSystem::Operation::moveReplacing);
+  EXPECT_THROW(preferences.setValue("automaticDisplayRestoreEnabled", false), Failure);
+  EXPECT_EQ(testing::readFile(temp / "preferences.json"), before);
+  EXPECT_TRUE(booleanPreference(preferences, "automaticDisplayRestoreEnabled", false));
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+}
+
+TEST(JsonFilePreferencesTest, UnreadableFileIsAnEmptySetOfPreferences) {
+  testing::TemporaryFolder temp;
+  FaultyFileSystem fileSystem;
+  testing::writeFile(temp / "preferences.json", "[1, 2");
+  JsonFilePreferences preferences(fileSystem, temp.path());
+  EXPECT_EQ(preferences.value("automaticDisplayRestoreEnabled"), std::nullopt);
+}
+
+TEST(PreferenceValueTest, BooleanReadingOfStoredValues) {
+  const std::vector<std::pair<PreferenceValue, bool>> cases = {
+      {true, true},          {false, false},        {std::int64_t{0}, false}, {std::int64_t{2}, true},
+      {0.0, false},          {std::string("YES"), true}, {std::string("no"), false}, {std::string("x"), false},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(booleanValue(value), expected) << ::testing::PrintToString(value.index());
+  }
+}
+
+TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemovesIt) {
+  testing::TemporaryFolder temp;
+  FaultyFileSystem fileSystem;
+  XdgAutostartLoginItem item(fileSystem, temp / "autostart", "/usr/bin/stowmere run");
+  EXPECT_EQ(item.status(), LaunchAtLoginStatus::disabled);
+  EXPECT_EQ(item.setEnabled(true), LaunchAtLoginStatus::enabled);
+  EXPECT_THAT(testing::readFile(item.entryPath()), ::testing::HasSubstr("\nExec=/usr/bin/stowmere run\n"));
+  EXPECT_EQ(item.setEnabled(false), LaunchAtLoginStatus::disabled);
+  EXPECT_FALSE(fs::exists(item.entryPath()));
+
+  // An entry the user switched off in their session settings counts as off.
+  testing::writeFile(item.entryPath(), "[Desktop Entry]\nExec=stowmere run\nHidden=true\n");
+  EXPECT_EQ(item.status(), LaunchAtLoginStatus::disabled);
+  fs::remove(item.entryPath());
+  fs::create_directories(item.entryPath());
+  EXPECT_EQ(item.status(), LaunchAtLoginStatus::unavailable);
+}
+
+TEST(ChooseWindowSystemTest, GivenChoiceWinsThenDisplayThenAClearReason) {
+  const auto noDisplay = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  const auto withDisplay = [](std::string_view name) -> std::optional<std::string> {
+    return name == "DISPLAY" ? std::optional<std::string>(":0") : std::nullopt;
+  };
+  EXPECT_EQ(chooseWindowSystem("sim:/tmp/w.json", withDisplay),
+            (WindowSystemChoice{WindowSystemChoice::Kind::simulated, "/tmp/w.json", {}}));
+  EXPECT_EQ(chooseWindowSystem("macos", withDisplay).kind, WindowSystemChoice::Kind::macos);
+  EXPECT_EQ(chooseWindowSystem("", withDisplay).kind, WindowSystemChoice::Kind::x11);
+  const auto none = chooseWindowSystem("", noDisplay);
+  EXPECT_EQ(none.kind, WindowSystemChoice::Kind::none);
+  EXPECT_THAT(none.reason, ::testing::HasSubstr("--window-system sim:PATH"));
+}
+
+}  // namespace
+}  // namespace stowmere
