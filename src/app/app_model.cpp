@@ -51,8 +51,8 @@ bool isComplete(const RestoreReport& report) { return report.skipped == 0 && rep
 
 }  // namespace
 
-AppModel::AppModel(const AppModelCollaborators& collaborators)
-    : services_(collaborators), lifetime_(std::make_shared<AppModel*>(this)) {
+AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomaticChecks)
+    : services_(collaborators), runsAutomaticChecks_(runsAutomaticChecks), lifetime_(std::make_shared<AppModel*>(this)) {
   auto& preferences = services_.preferences;
   state_.runtimeMessage = localized("Starting Stowmere…");
   state_.spaceOrderSafetyStatus = services_.spaceOrderPolicyChecker.currentStatus();
@@ -396,6 +396,7 @@ void AppModel::completeOnboarding() {
 // ---- automatic checks -------------------------------------------------------------------------
 
 void AppModel::requestTopologyCheck(AutomaticTopologyCheckReason reason) {
+  if (!runsAutomaticChecks_) return;
   if (!state_.automationEnabled && !state_.notificationsEnabled) return;
   if (state_.isBusy || state_.topologyCheckInProgress) {
     pendingTopologyCheck_ = true;

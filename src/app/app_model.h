@@ -89,8 +89,10 @@ struct AppModelCollaborators {
 class AppModel {
  public:
   // Creates the model and starts it: preferences, runtime services, the first refresh, the
-  // monitors and the start-up topology check.
-  explicit AppModel(const AppModelCollaborators& collaborators);
+  // monitors and the start-up topology check. A model that runs one command and ends (the
+  // command-line tool's) passes `runsAutomaticChecks` false: reacting to the displays is the
+  // agent's job, and a check it started would be abandoned half-way.
+  explicit AppModel(const AppModelCollaborators& collaborators, bool runsAutomaticChecks = true);
   ~AppModel();
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
@@ -187,6 +189,7 @@ class AppModel {
   std::function<void()> onMainLoop(std::function<void()> task);
 
   AppModelCollaborators services_;
+  bool runsAutomaticChecks_;
   AppModelState state_;
   RuntimeServices runtime_;
   std::function<void()> changed_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 
@@ -37,5 +38,7 @@ struct CommandRegistration {
 
 CommandRegistration addListCommand(CLI::App& app);
 CommandRegistration addSimCommand(CLI::App& app);
+// show, save, update, apply, rename, delete, recover, auto, status and run.
+std::vector<CommandRegistration> addLayoutCommands(CLI::App& app);
 
 }  // namespace stowmere::cli

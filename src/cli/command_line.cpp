@@ -30,10 +30,9 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   app.add_option("--config-dir", options.configDir, "the preferences folder");
   app.add_flag("--json", options.json, "print one JSON object on stdout");
 
-  const std::vector<CommandRegistration> commands{
-      addListCommand(app),
-      addSimCommand(app),
-  };
+  std::vector<CommandRegistration> commands{addListCommand(app)};
+  for (auto& command : addLayoutCommands(app)) commands.push_back(std::move(command));
+  commands.push_back(addSimCommand(app));
 
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads them backwards

@@ -2,45 +2,43 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "cli/model_session.h"
 #include "model/localization.h"
 #include "model/profile_json.h"
-#include "platform/locations.h"
-#include "platform/posix/posix_file_system.h"
-#include "storage/profile_store.h"
+#include "ui/layout_details.h"
 
 namespace stowmere::cli {
 namespace {
 
-std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
-  return count == 1 ? localized(one) : localized(many, count);
-}
-
+// Each layout as its card in the panel shows it: the name with its marks, the display line and
+// the summary line.
 ExitStatus listLayouts(const CommandContext& context) {
-  const auto& options = context.options;
-  std::filesystem::path folder =
-      options.dataDir.empty()
-          ? defaultProfilesDirectory(context.environment, nativeLocationConvention())
-          : std::filesystem::path(options.dataDir);
-  PosixFileSystem fileSystem;
-  ProfileStore store(fileSystem, std::move(folder));
-  const auto profiles = store.loadProfiles();
+  std::unique_ptr<ModelSession> session;
+  try {
+    session = std::make_unique<ModelSession>(context, WindowSystemNeed::storeOnly);
+  } catch (const Failure& failure) {
+    return reportFailure(context, failure.errorDescription());
+  }
+  const auto& state = session->state();
   auto& out = context.streams.out;
 
-  if (options.json) {
+  if (context.options.json) {
     nlohmann::json array = nlohmann::json::array();
-    for (const auto& profile : profiles) array.push_back(profileToJson(profile));
+    for (const auto& profile : state.profiles) array.push_back(profileToJson(profile));
     out << nlohmann::json{{"profiles", std::move(array)}}.dump(2) << '\n';
     return ExitStatus::success;
   }
-  if (profiles.empty()) {
+  if (state.profiles.empty()) {
     out << localized("No layouts saved yet.") << '\n';
     return ExitStatus::success;
   }
-  for (const auto& profile : profiles) {
-    const auto displays = static_cast<std::int64_t>(profile.displayUUIDs().size());
-    const auto windows = static_cast<std::int64_t>(profile.placements.size());
-    out << profile.name << " · " << countText(displays, "1 display", "{} displays") << " · "
-        << countText(windows, "1 window", "{} windows") << '\n';
+  const ui::DisplayNaming naming = [&](const std::string& uuid, const std::optional<std::string>& saved,
+                                       std::int64_t number) { return session->model().displayName(uuid, saved, number); };
+  for (const auto& profile : state.profiles) {
+    out << profile.name;
+    if (profile.autoRestoreEnabled) out << " · " << localized("automatic");
+    if (state.profilesWithPreviousVersion.contains(profile.name)) out << " · " << localized("previous version kept");
+    out << "\n  " << ui::displayLine(profile, naming) << "\n  " << ui::summaryLine(profile) << '\n';
   }
   return ExitStatus::success;
 }

@@ -36,6 +36,7 @@ StowmereProfile layout(std::string name, std::string capturedAt, int displays, i
 class ListCommandTest : public ::testing::Test {
  protected:
   fs::path folder() const { return temp_ / "Profiles"; }
+  std::string config() const { return (temp_ / "config").string(); }
   void put(const std::string& file, const StowmereProfile& profile) {
     testing::writeFile(folder() / file, encodeProfile(profile));
   }
@@ -51,7 +52,8 @@ TEST_F(ListCommandTest, JsonListsExactlyTheValidRegularLayouts) {
   testing::writeFile(temp_ / "elsewhere.json", encodeProfile(layout("Linked", "2025-05-01T00:00:00Z", 1, 1)));
   fs::create_symlink(temp_ / "elsewhere.json", folder() / "linked.json");
 
-  const auto result = testing::runStowmere({"--data-dir", folder().string(), "--json", "list"});
+  const auto result =
+      testing::runStowmere({"--data-dir", folder().string(), "--config-dir", config(), "--json", "list"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto document = nlohmann::json::parse(result.out);
   std::vector<StowmereProfile> listed;
@@ -63,11 +65,13 @@ TEST_F(ListCommandTest, JsonListsExactlyTheValidRegularLayouts) {
 TEST_F(ListCommandTest, HumanListingHasNameDisplaysAndWindowsNewestFirst) {
   put("a.json", layout("Work", "2025-03-01T09:30:00Z", 2, 3));
   put("b.json", layout("Home", "2025-04-01T09:30:00Z", 1, 1));
-  const auto result = testing::runStowmere({"--data-dir", folder().string(), "list"});
+  const auto result = testing::runStowmere({"--data-dir", folder().string(), "--config-dir", config(), "list"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(result.out, "Home · 1 display · 1 window\nWork · 2 displays · 3 windows\n");
+  EXPECT_EQ(result.out,
+            "Home\n  Display 1\n  1 display · 1 Desktop · 1 window\n"
+            "Work\n  Display 1 + Display 2\n  2 displays · 2 Desktops · 3 windows\n");
 
-  const auto empty = testing::runStowmere({"--data-dir", (temp_ / "new").string(), "list"});
+  const auto empty = testing::runStowmere({"--data-dir", (temp_ / "new").string(), "--config-dir", config(), "list"});
   EXPECT_EQ(empty.exitCode, 0);
   EXPECT_EQ(empty.out, "No layouts saved yet.\n");
 }
@@ -77,7 +81,8 @@ TEST_F(ListCommandTest, UnsafeDataFolderIsRefused) {
   fs::create_directory_symlink(temp_ / "real", temp_ / "link");
   testing::writeFile(temp_ / "file", "x");
   for (const char* name : {"link", "file"}) {
-    const auto result = testing::runStowmere({"--data-dir", (temp_ / name).string(), "list"});
+    const auto result =
+        testing::runStowmere({"--data-dir", (temp_ / name).string(), "--config-dir", config(), "list"});
     EXPECT_EQ(result.exitCode, 1) << name;
     EXPECT_EQ(result.err, "Stowmere blocked an unsafe layout storage folder.\n") << name;
     EXPECT_EQ(result.out, "");
@@ -103,11 +108,13 @@ TEST_F(ListCommandTest, DefaultFolderFollowsXdgDataHome) {
   put("work.json", layout("Work", "2025-03-01T09:30:00Z", 1, 1));
   testing::writeFile(temp_ / "xdg" / "Stowmere" / "Profiles" / "home.json",
                      encodeProfile(layout("Home", "2025-03-01T09:30:00Z", 1, 1)));
-  const auto viaXdg = testing::runStowmere({"list"}, {{"XDG_DATA_HOME", (temp_ / "xdg").string()}});
-  EXPECT_EQ(viaXdg.out, "Home · 1 display · 1 window\n") << viaXdg.err;
+  const auto viaXdg = testing::runStowmere(
+      {"list"}, {{"XDG_DATA_HOME", (temp_ / "xdg").string()}, {"XDG_CONFIG_HOME", (temp_ / "xdg-config").string()}});
+  EXPECT_EQ(viaXdg.out, "Home\n  Display 1\n  1 display · 1 Desktop · 1 window\n") << viaXdg.err;
 
   // Without XDG_DATA_HOME: ~/.local/share/Stowmere/Profiles, created when missing.
-  const auto viaHome = testing::runStowmere({"list"}, {{"XDG_DATA_HOME", ""}, {"HOME", temp_.path().string()}});
+  const auto viaHome = testing::runStowmere(
+      {"list"}, {{"XDG_DATA_HOME", ""}, {"XDG_CONFIG_HOME", ""}, {"HOME", temp_.path().string()}});
   EXPECT_EQ(viaHome.exitCode, 0) << viaHome.err;
   EXPECT_TRUE(fs::is_directory(temp_ / ".local" / "share" / "Stowmere" / "Profiles"));
 }

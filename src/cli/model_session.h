@@ -1,0 +1,80 @@
+#pragma once
+
+// One run of the application model for one command: the model wired over the machine's file
+// system, clock and event loop, exactly as the panel's model is, so a command does what the
+// panel's button does and prints the notice the model sets.
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/app_model.h"
+#include "app/launch_at_login.h"
+#include "app/preferences.h"
+#include "cli/command.h"
+#include "platform/posix/event_loop.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/system_clock.h"
+#include "platform/posix/thread_background_runner.h"
+
+namespace stowmere::cli {
+
+// What a command needs of the window system.
+enum class WindowSystemNeed {
+  required,   // acts on windows: fails without a usable window system
+  reported,   // reports on it: runs either way and shows why it is unavailable
+  storeOnly,  // works on the stored layouts alone when there is no usable window system
+};
+
+class ModelSession {
+ public:
+  // Creates and starts the model. Fails (Failure) when the layout folder or a required window
+  // system can't be used, with the reason the model gives. Only the agent's session (`run`)
+  // runs automatic checks.
+  ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent = false);
+  ~ModelSession();
+  ModelSession(const ModelSession&) = delete;
+  ModelSession& operator=(const ModelSession&) = delete;
+
+  AppModel& model() { return *model_; }
+  const AppModelState& state() const { return model_->state(); }
+
+  // The stored layout of that name (trimmed and composed as names are stored), or the
+  // not-found error with the name as given.
+  StowmereProfile layoutNamed(const std::string& name) const;
+
+  // Runs the event loop until the model's operation has ended, printing each new progress label
+  // on the error stream.
+  void runUntilIdle();
+  // Runs the event loop until the process is ended.
+  void runForever() { loop_.run(); }
+
+  // Prints the notice the command left (human: on stdout, a failure on stderr; --json: one object
+  // with `notice` and the extra members) and returns the exit status its kind means.
+  ExitStatus finish(nlohmann::json extra = nlohmann::json::object());
+
+ private:
+  const CommandContext& context_;
+  SystemClock clock_;
+  EventLoop loop_{clock_};
+  PosixFileSystem fileSystem_;
+  std::unique_ptr<JsonFilePreferences> preferences_;
+  std::unique_ptr<XdgAutostartLoginItem> loginItem_;
+  struct QuietServices;
+  std::unique_ptr<QuietServices> quiet_;
+  std::unique_ptr<RuntimeServicesConfiguring> runtime_;
+  ThreadBackgroundRunner background_{loop_};
+  std::unique_ptr<AppModel> model_;
+  bool waiting_ = false;
+  std::optional<std::string> lastLabel_;
+};
+
+// The JSON form of a notice: {"kind": "success" | "warning" | "failure" | "info", "message"}.
+nlohmann::json noticeJson(const UserNotice& notice);
+
+// Reports a failure that never reached the model (a bad name, a missing window system) the way
+// a failure notice is reported.
+ExitStatus reportFailure(const CommandContext& context, const std::string& message);
+
+}  // namespace stowmere::cli
