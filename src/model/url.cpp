@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace stowmere {
 namespace {
@@ -20,6 +21,28 @@ std::string unescaped(std::string text) {
   const char* end = uriUnescapeInPlaceExA(text.data(), URI_FALSE, URI_BR_DONT_TOUCH);
   text.resize(static_cast<std::size_t>(end - text.data()));
   return text;
+}
+
+// Resolves "." and ".." segments the way a file URL's standardized form does; keeps a trailing
+// slash, which marks a folder.
+std::string standardizedPath(const std::string& path) {
+  std::vector<std::string> segments;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    std::string segment = path.substr(start, slash - start);
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!segment.empty() && segment != ".") {
+      segments.push_back(std::move(segment));
+    }
+    start = slash + 1;
+  }
+  std::string result;
+  for (const auto& segment : segments) result += "/" + segment;
+  const bool folder = path.ends_with("/") || path.ends_with("/.") || path.ends_with("/..");
+  if (result.empty() || folder) result += "/";
+  return result;
 }
 
 }  // namespace
@@ -77,6 +100,12 @@ std::string fileURLString(std::string_view absolutePath) {
     start = slash + 1;
   }
   return result;
+}
+
+std::optional<std::string> standardizedFileURLString(std::string_view text) {
+  const auto url = Url::parse(text);
+  if (!url || !url->isFileURL()) return std::nullopt;
+  return fileURLString(standardizedPath(url->path));
 }
 
 }  // namespace stowmere

@@ -28,4 +28,8 @@ std::string normalizedURLString(std::string_view text);
 // A folder or file path as a file URL ("/Users/ana/My Files" → "file:///Users/ana/My%20Files").
 std::string fileURLString(std::string_view absolutePath);
 
+// The text as a file URL with "." and ".." resolved, written back as an absolute string; nothing
+// when it is not a file URL. Two spellings of one folder compare equal after this.
+std::optional<std::string> standardizedFileURLString(std::string_view text);
+
 }  // namespace stowmere

@@ -27,4 +27,9 @@ class FolderInspecting {
   virtual std::optional<FolderTraits> folderTraits(const std::filesystem::path& path) = 0;
 };
 
+// What a folder's name says, for inspectors that have no package flag to read: an application ends
+// in .app, and well-known bundle and document-package extensions mark packages (any letter case).
+bool hasApplicationExtension(const std::filesystem::path& folder);
+bool hasPackageExtension(const std::filesystem::path& folder);
+
 }  // namespace stowmere

@@ -8,31 +8,6 @@
 #include "windowsystem/application_launching.h"
 
 namespace stowmere {
-namespace {
-
-// Resolves "." and ".." segments the way a file URL's standardized form does; keeps a trailing
-// slash, which marks a folder.
-std::string standardizedPath(const std::string& path) {
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    std::string segment = path.substr(start, slash - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      segments.push_back(std::move(segment));
-    }
-    start = slash + 1;
-  }
-  std::string result;
-  for (const auto& segment : segments) result += "/" + segment;
-  const bool folder = path.ends_with("/") || path.ends_with("/.") || path.ends_with("/..");
-  if (result.empty() || folder) result += "/";
-  return result;
-}
-
-}  // namespace
 
 std::map<std::int64_t, std::vector<ManagedSpace>> normalSpacesByDisplay(
     const std::vector<ManagedSpace>& spaces) {
@@ -55,12 +30,6 @@ bool isStandardWindow(const ManagedWindow& window) {
 std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows) {
   std::erase_if(windows, [](const ManagedWindow& window) { return !isStandardWindow(window); });
   return windows;
-}
-
-std::optional<std::string> standardizedFileURLString(std::string_view text) {
-  const auto url = Url::parse(text);
-  if (!url || !url->isFileURL()) return std::nullopt;
-  return fileURLString(standardizedPath(url->path));
 }
 
 std::optional<std::size_t> matchWindow(const WindowPlacement& placement,

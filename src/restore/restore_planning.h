@@ -31,10 +31,6 @@ std::map<std::int64_t, std::vector<ManagedSpace>> normalSpacesByDisplay(
 std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows);
 bool isStandardWindow(const ManagedWindow& window);
 
-// The text as a file URL with "." and ".." resolved, written back as an absolute string; nothing
-// when it is not a file URL. Two spellings of one folder compare equal after this.
-std::optional<std::string> standardizedFileURLString(std::string_view text);
-
 // The candidate (by position in `candidates`) that a placement stands for, or nothing.
 std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
                                        const std::vector<ManagedWindow>& candidates,

@@ -1,7 +1,8 @@
 #pragma once
 
 // The in-memory fake of the whole window system for tests: one World on a (virtual) clock, the
-// five ports answered from it, and every call recorded. Delayed effects land as the clock
+// ports answered from it (the launcher is the real one, over the world's workspace), and every
+// call recorded. Delayed effects land as the clock
 // advances; failures, refusals and late arrivals are scripted on the World.
 //
 //   VirtualClock clock;
@@ -28,6 +29,8 @@ class FakeWindowSystem {
 
   WindowSystemControlling& windowSystem() { return services_.windowSystem; }
   ApplicationLaunching& launcher() { return services_.launcher; }
+  WorldWorkspace& workspace() { return services_.workspace; }
+  FolderInspecting& folders() { return services_.folders; }
   SpaceCreating& spaceCreator() { return services_.spaceCreator; }
   ApplicationIdentifying& applicationIdentifier() { return services_.applicationIdentifier; }
   FinderWindowDocumentProviding& finderDocuments() { return services_.finderDocuments; }

@@ -45,7 +45,7 @@ class WorldError final : public Failure {
 enum class WorldOperation {
   readDisplays, readSpaces, makeManagedDisplays, readWindows, readWindow, readWindowFrame,
   isWindowOnSpace, moveWindowToSpace, setWindowFrame, focusDisplay,
-  isApplicationRunning, launchApplications, openFinderFolders,
+  isApplicationRunning, openApplication, openURLs,
   createDesktop, bundleIdentifierForProcess, finderWindowDocuments,
 };
 std::string_view operationName(WorldOperation operation);  // "read-displays" …

@@ -4,8 +4,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <cctype>
-#include <map>
 
 #include "model/localization.h"
 
@@ -34,29 +32,6 @@ const WorldDisplay* connectedDisplayOfSpace(const World& world, std::int64_t spa
 WallTime dueAfter(WorldAccessing& access, double seconds) {
   return access.clock().wallTime() +
          std::chrono::duration_cast<WallTime::duration>(durationFromSeconds(seconds));
-}
-
-std::string percentDecoded(std::string_view text) {
-  std::string decoded;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      decoded.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      decoded.push_back(text[i]);
-    }
-  }
-  return decoded;
-}
-
-// Finder titles a window with the folder's name.
-std::string folderTitle(std::string_view url) {
-  while (url.size() > 1 && url.back() == '/') url.remove_suffix(1);
-  const auto slash = url.rfind('/');
-  const auto name = percentDecoded(slash == std::string_view::npos ? url : url.substr(slash + 1));
-  return name.empty() ? std::string("/") : name;
 }
 
 }  // namespace
@@ -224,103 +199,6 @@ void WorldWindowSystem::focusDisplay(std::int64_t displayIndex) {
     }
     world.menuBarDisplayUUID = display->uuid;
   });
-}
-
-// ---- WorldApplicationLauncher ----
-
-bool WorldApplicationLauncher::isApplicationRunning(const std::string& bundleIdentifier) {
-  world_.record(WorldOperation::isApplicationRunning, bundleIdentifier);
-  return inWorld(world_, [&](World& world) {
-    return std::any_of(world.applications.begin(), world.applications.end(), [&](const auto& a) {
-      return a.running && !a.bundleIdentifier.empty() && a.bundleIdentifier == bundleIdentifier;
-    });
-  });
-}
-
-void WorldApplicationLauncher::wait(Duration duration, const RestoreCancellationToken& cancellation) {
-  constexpr Duration slice = std::chrono::milliseconds(100);
-  Duration waited{};
-  while (waited < duration && !cancellation.isCancelled()) {
-    const auto step = std::min(slice, duration - waited);
-    world_.clock().sleep(step);
-    waited += step;
-  }
-}
-
-std::set<std::string> WorldApplicationLauncher::launchApplications(
-    const std::vector<std::string>& bundleIdentifiers, const RestoreCancellationToken& cancellation,
-    double timeoutSeconds) {
-  const std::set<std::string> distinct(bundleIdentifiers.begin(), bundleIdentifiers.end());
-  world_.record(WorldOperation::launchApplications, fmt::format("{}", fmt::join(distinct, ", ")));
-  if (distinct.empty()) return {};
-
-  // Ask for every opening at once, then wait for the slowest one, at most until the timeout.
-  std::map<std::string, Duration> openingTimes;
-  inWorld(world_, [&](World& world) {
-    if (consumeFailure(world, WorldOperation::launchApplications)) return;
-    for (const auto& identifier : distinct) {
-      auto* application = world.findApplication(identifier);
-      if (application == nullptr || !application->installed) continue;  // not installed
-      if (!application->running) startApplication(world, *application, world_.clock().wallTime());
-      openingTimes[identifier] = durationFromSeconds(application->launchSeconds);
-    }
-  });
-  const Duration timeout = durationFromSeconds(timeoutSeconds);
-  Duration slowest{};
-  for (const auto& [identifier, time] : openingTimes) slowest = std::max(slowest, time);
-  const auto started = world_.clock().now();
-  wait(std::min(slowest, timeout), cancellation);
-  const auto waited = world_.clock().now() - started;
-
-  std::set<std::string> opened;
-  for (const auto& [identifier, time] : openingTimes) {
-    if (time <= waited && time <= timeout) opened.insert(identifier);
-  }
-  return opened;
-}
-
-std::set<std::string> WorldApplicationLauncher::openFinderFolders(
-    const std::vector<WindowPlacement>& placements, const RestoreCancellationToken& cancellation) {
-  std::vector<const WindowPlacement*> finderPlacements;
-  for (const auto& placement : placements) {
-    if (placement.bundleIdentifier == finderBundleIdentifier) finderPlacements.push_back(&placement);
-  }
-  world_.record(WorldOperation::openFinderFolders, fmt::format("{} folders", finderPlacements.size()));
-  if (finderPlacements.empty()) return {};
-
-  const bool opened = inWorld(world_, [&](World& world) {
-    if (consumeFailure(world, WorldOperation::openFinderFolders)) return false;
-    auto* finder = world.findApplication(finderBundleIdentifier);
-    if (finder == nullptr || !finder->installed) return false;
-    const auto now = world_.clock().wallTime();
-    if (!finder->running) startApplication(world, *finder, now);
-    std::vector<WindowTemplate> windows;
-    for (const auto* placement : finderPlacements) {
-      if (cancellation.isCancelled()) break;
-      const auto& saved = placement->documentURL;
-      const std::string folder =
-          saved && saved->starts_with("file:///") ? *saved : world.homeFolder;
-      WindowTemplate shape;
-      shape.title = folderTitle(folder.substr(std::string_view("file://").size()));
-      shape.finderFolder = folder;
-      windows.push_back(std::move(shape));
-    }
-    if (windows.empty()) return false;
-    if (finder->windowsDelaySeconds <= 0) {
-      const WorldApplication owner = *finder;
-      for (const auto& shape : windows) openWindow(world, owner, shape);
-    } else {
-      PendingEffect effect;
-      effect.kind = PendingEffect::Kind::openWindows;
-      effect.due = dueAfter(world_, finder->windowsDelaySeconds);
-      effect.pid = finder->pid;
-      effect.windows = std::move(windows);
-      world.effects.push_back(std::move(effect));
-    }
-    return true;
-  });
-  if (!opened) return {};
-  return {finderBundleIdentifier};
 }
 
 // ---- WorldSpaceCreator ----

@@ -6,11 +6,12 @@
 
 #include "platform/screens.h"
 #include "windowsystem/application_identifying.h"
-#include "windowsystem/application_launching.h"
 #include "windowsystem/finder_window_document_providing.h"
 #include "windowsystem/space_creating.h"
 #include "windowsystem/window_system_controlling.h"
+#include "windowsystem/workspace_application_launcher.h"
 #include "windowsystem/world_access.h"
+#include "windowsystem/world_workspace.h"
 
 namespace stowmere {
 
@@ -33,24 +34,6 @@ class WorldWindowSystem final : public WindowSystemControlling {
   void focusDisplay(std::int64_t displayIndex) override;
 
  private:
-  WorldAccessing& world_;
-};
-
-// Launching waits on the world's clock: the time an application takes to open, bounded by the
-// timeout, in 0.1 s slices that watch the cancellation token.
-class WorldApplicationLauncher final : public ApplicationLaunching {
- public:
-  explicit WorldApplicationLauncher(WorldAccessing& world) : world_(world) {}
-
-  bool isApplicationRunning(const std::string& bundleIdentifier) override;
-  std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
-                                           const RestoreCancellationToken& cancellation,
-                                           double timeoutSeconds) override;
-  std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>& placements,
-                                          const RestoreCancellationToken& cancellation) override;
-
- private:
-  void wait(Duration duration, const RestoreCancellationToken& cancellation);
   WorldAccessing& world_;
 };
 
@@ -95,13 +78,21 @@ class WorldScreens final : public ScreenReading {
   WorldAccessing& world_;
 };
 
-// All the services over one world.
+// All the services over one world. The launcher is the one that ships, over the world's
+// workspace and folders; its clock hands out the workspace's answers as it sleeps.
 struct WorldServices {
   explicit WorldServices(WorldAccessing& world)
-      : windowSystem(world), launcher(world), spaceCreator(world), applicationIdentifier(world),
+      : windowSystem(world), workspace(world), folders(world), launcherClock(world.clock(), workspace),
+        launcher(workspace, folders, launcherClock), spaceCreator(world), applicationIdentifier(world),
         finderDocuments(world), screens(world) {}
+  WorldServices(const WorldServices&) = delete;
+  WorldServices& operator=(const WorldServices&) = delete;
+
   WorldWindowSystem windowSystem;
-  WorldApplicationLauncher launcher;
+  WorldWorkspace workspace;
+  WorldFolders folders;
+  WorkspaceCompletionClock launcherClock;
+  WorkspaceApplicationLauncher launcher;
   WorldSpaceCreator spaceCreator;
   WorldApplicationIdentifier applicationIdentifier;
   WorldFinderDocuments finderDocuments;

@@ -48,6 +48,13 @@ TEST(UrlTest, NormalizedStringsAndFileUrls) {
   EXPECT_EQ(Url::parse(fileURLString("/a b/c%d/"))->path, "/a b/c%d/");
 }
 
+TEST(StandardizedFileURLTest, ResolvesDotSegmentsAndRejectsOtherSchemes) {
+  EXPECT_EQ(standardizedFileURLString("file:///Users/a/b/../c/./"), "file:///Users/a/c/");
+  EXPECT_EQ(standardizedFileURLString("file:///Users/My%20Files/"), "file:///Users/My%20Files/");
+  EXPECT_EQ(standardizedFileURLString("https://example.com/a"), std::nullopt);
+  EXPECT_EQ(standardizedFileURLString("not a url"), std::nullopt);
+}
+
 TEST(FoldedTitleTest, IgnoresCaseAccentsAndSurroundingSpace) {
   EXPECT_EQ(foldedTitle("  Projécts \n"), foldedTitle("projects"));
   EXPECT_EQ(foldedTitle("STRASSE"), foldedTitle("straße"));

@@ -71,7 +71,7 @@ TEST_F(ApplicationPhaseTest, ApplicationsWithEnoughWindowsNeedNothing) {
   const auto result = run(fake, {of("Notes", "com.apple.Notes"), of("Notes", "com.apple.Notes")});
   EXPECT_THAT(result.opened, IsEmpty());
   EXPECT_THAT(events, IsEmpty());
-  EXPECT_TRUE(fake.callsOf(WorldOperation::launchApplications).empty());
+  EXPECT_TRUE(fake.callsOf(WorldOperation::openApplication).empty());
   EXPECT_THAT(progress, ElementsAre(RestoreProgress{RestoreProgress::Phase::applications, "Apps are ready.", 1, 1}));
 }
 
@@ -89,7 +89,7 @@ TEST_F(ApplicationPhaseTest, MissingApplicationsAreOpenedAndUninstalledOnesRepor
   world.addApplication("Ghost", "com.example.ghost", false).installed = false;
   FakeWindowSystem fake(world, clock);
   const auto result = run(fake, {of("Pages", "com.apple.Pages", "Report"), of("Ghost", "com.example.ghost")});
-  EXPECT_THAT(fake.callsOf(WorldOperation::launchApplications), ElementsAre("com.apple.Pages, com.example.ghost"));
+  EXPECT_THAT(fake.callsOf(WorldOperation::openApplication), ElementsAre("com.apple.Pages"));  // Ghost: not installed
   EXPECT_THAT(messages(events), ElementsAre("Opening Pages…", "Ghost isn’t available on this Mac."));
   EXPECT_THAT(result.opened, ElementsAre("com.apple.Pages"));
   EXPECT_THAT(result.unavailable, ElementsAre("com.example.ghost"));
@@ -148,7 +148,7 @@ TEST_F(ApplicationPhaseTest, SavedFinderFoldersAreReopened) {
   auto finder = of("Finder", "com.apple.finder", "Docs");
   finder.documentURL = "file:///Users/demo/Docs/";
   const auto result = run(fake, {finder});
-  EXPECT_THAT(fake.callsOf(WorldOperation::openFinderFolders), ElementsAre("1 folders"));
+  EXPECT_THAT(fake.callsOf(WorldOperation::openURLs), ElementsAre("file:///Users/demo/Docs/"));
   EXPECT_THAT(messages(events), ElementsAre("Opening Finder…"));
   EXPECT_THAT(result.opened, ElementsAre("com.apple.finder"));
   ASSERT_EQ(result.candidates.size(), 1u);

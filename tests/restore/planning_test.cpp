@@ -97,13 +97,6 @@ TEST_P(MatchWindowTest, FindsTheExpectedWindow) {
 INSTANTIATE_TEST_SUITE_P(Planning, MatchWindowTest, ::testing::ValuesIn(matchCases()),
                          [](const auto& row) { return row.param.description; });
 
-TEST(StandardizedFileURLTest, ResolvesDotSegmentsAndRejectsOtherSchemes) {
-  EXPECT_EQ(standardizedFileURLString("file:///Users/a/b/../c/./"), "file:///Users/a/c/");
-  EXPECT_EQ(standardizedFileURLString("file:///Users/My%20Files/"), "file:///Users/My%20Files/");
-  EXPECT_EQ(standardizedFileURLString("https://example.com/a"), std::nullopt);
-  EXPECT_EQ(standardizedFileURLString("not a url"), std::nullopt);
-}
-
 // ---- Planning inside a whole apply ----
 
 class PlanningTest : public ::testing::Test {

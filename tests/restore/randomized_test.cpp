@@ -81,7 +81,7 @@ RandomCase randomCase(Random& random, bool withFailures) {
     for (const auto operation : {WorldOperation::readWindow, WorldOperation::readWindowFrame,
                                  WorldOperation::isWindowOnSpace, WorldOperation::moveWindowToSpace,
                                  WorldOperation::setWindowFrame, WorldOperation::focusDisplay,
-                                 WorldOperation::launchApplications, WorldOperation::bundleIdentifierForProcess,
+                                 WorldOperation::openApplication, WorldOperation::bundleIdentifierForProcess,
                                  WorldOperation::finderWindowDocuments}) {
       if (chance(random, 0.4)) world.failNext(operation, uniform(random, 1, 4));
     }

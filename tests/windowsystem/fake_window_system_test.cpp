@@ -174,8 +174,8 @@ TEST_F(FakeWindowSystemTest, LaunchedApplicationOpensItsWindowsAfterItsDelay) {
   const auto opened = fake.launcher().launchApplications(
       {"com.example.Silent", "com.apple.mail", "com.example.Missing", "com.apple.mail"}, token, 4);
   EXPECT_THAT(opened, UnorderedElementsAre("com.apple.mail", "com.example.Silent"));
-  EXPECT_THAT(fake.callsOf(WorldOperation::launchApplications),
-              ElementsAre("com.apple.mail, com.example.Missing, com.example.Silent"));
+  EXPECT_THAT(fake.callsOf(WorldOperation::openApplication),
+              ElementsAre("com.apple.mail", "com.example.Silent"));  // the missing one isn't installed
   EXPECT_TRUE(fake.launcher().isApplicationRunning("com.apple.mail"));
   EXPECT_FALSE(fake.launcher().isApplicationRunning("com.example.Missing"));
 

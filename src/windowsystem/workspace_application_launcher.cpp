@@ -1,8 +1,8 @@
-#include "restore/workspace_application_launcher.h"
+#include "windowsystem/workspace_application_launcher.h"
 
 #include <algorithm>
 
-#include "restore/safe_folder_url.h"
+#include "windowsystem/safe_folder_url.h"
 
 namespace stowmere {
 namespace {

@@ -1,11 +1,15 @@
+#include "windowsystem/workspace_application_launcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <map>
 
 #include "model/url.h"
 #include "platform/posix/posix_folder_inspector.h"
-#include "restore/safe_folder_url.h"
-#include "restore/workspace_application_launcher.h"
-#include "restore_harness.h"
+#include "platform/testing/virtual_clock.h"
 #include "support/temporary_folder.h"
+#include "windowsystem/safe_folder_url.h"
 
 namespace stowmere::testing {
 namespace {
@@ -13,6 +17,14 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+WindowPlacement placement(std::string app, std::string bundle, std::string title) {
+  WindowPlacement p;
+  p.app = std::move(app);
+  p.bundleIdentifier = std::move(bundle);
+  p.title = std::move(title);
+  return p;
+}
 
 // A workspace whose answers each test scripts. Completions are held until a test releases them,
 // unless the application is set to answer at once.
@@ -110,11 +122,11 @@ TEST_F(LauncherTest, OpensSavedFinderFoldersSafely) {
   TemporaryFolder root;
   std::filesystem::create_directories(root / "Docs");
   workspace.home = root.path();
-  auto docs = placement("Finder", "com.apple.finder", "Docs", "D", 1);
+  auto docs = placement("Finder", "com.apple.finder", "Docs");
   docs.documentURL = fileURLString((root / "Docs").string()) + "/";
   auto remote = docs;
   remote.documentURL = "file://server.example/Docs/";
-  auto notes = placement("Notes", "com.apple.Notes", "Ideas", "D", 1);
+  auto notes = placement("Notes", "com.apple.Notes", "Ideas");
 
   EXPECT_THAT(launcher.openFinderFolders({docs, notes, remote}, token), ElementsAre("com.apple.finder"));
   ASSERT_EQ(workspace.requests.size(), 2u);

@@ -1,10 +1,6 @@
-#include "restore/safe_folder_url.h"
-
-#include <algorithm>
-#include <cctype>
+#include "windowsystem/safe_folder_url.h"
 
 #include "model/url.h"
-#include "restore/restore_planning.h"
 
 namespace stowmere {
 namespace {
@@ -13,13 +9,6 @@ std::string folderURL(const std::filesystem::path& folder) {
   auto text = fileURLString(folder.lexically_normal().string());
   if (!text.ends_with("/")) text += "/";
   return text;
-}
-
-bool hasApplicationExtension(const std::filesystem::path& path) {
-  auto extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".app";
 }
 
 }  // namespace
