@@ -1,5 +1,5 @@
 // A real-time apply of the demo preset on the simulated desktop (a JSON world file, every
-// window-system call one locked read-change-write transaction with fsync), after the windows were
+// window-system call one locked read-change-write transaction), after the windows were
 // scattered. The waits the algorithm mandates for this case are one poll interval (0.1 s): the
 // first pass applies every frame, the second verifies them. The counter "mandatedWait" states it;
 // compare the median with it.
@@ -67,8 +67,9 @@ void BM_ApplyDemo(benchmark::State& state) {
 BENCHMARK(BM_ApplyDemo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// What one window-system call costs on the simulated desktop: a locked read, parse, write and
-// rename of the world file. The apply above makes about 65 such calls besides its one wait.
+// What one window-system call that changes nothing costs on the simulated desktop: the lock, a
+// read of the world file and the comparison with the world this process kept. The apply above
+// makes about 65 calls besides its one wait; about 17 of them change the world and write it.
 void BM_SimulatedCall(benchmark::State& state) {
   char pattern[] = "/tmp/stowmere-bench-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);

@@ -264,6 +264,25 @@ PendingEffect effectFromJson(const json& object) {
   return effect;
 }
 
+// Moves every counter past the numbers in use.
+void keepCountersPastUse(World& world) {
+  std::int64_t maxWindow = 100, maxSpace = 0, maxPid = 400, maxSequence = 0;
+  std::uint32_t maxDisplay = 0;
+  for (const auto& window : world.windows) maxWindow = std::max(maxWindow, window.id);
+  for (const auto& display : world.displays) {
+    maxDisplay = std::max(maxDisplay, display.id);
+    for (const auto& space : display.spaces) maxSpace = std::max(maxSpace, space.id);
+  }
+  for (const auto& application : world.applications) maxPid = std::max(maxPid, application.pid);
+  for (const auto& event : world.events) maxSequence = std::max(maxSequence, event.sequence);
+  world.nextWindowNumber = std::max(world.nextWindowNumber, maxWindow + 1);
+  world.nextSpaceId = std::max(world.nextSpaceId, maxSpace + 1);
+  world.nextPid = std::max(world.nextPid, maxPid + 1);
+  world.nextDisplayNumber = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+      std::max<std::int64_t>(world.nextDisplayNumber, std::int64_t{maxDisplay} + 1), 1, 0xFFFFFFFF));
+  world.nextEventSequence = std::max(world.nextEventSequence, maxSequence + 1);
+}
+
 }  // namespace
 
 json worldToJson(const World& world) {
@@ -358,28 +377,26 @@ World worldFromJson(const json& object) {
   }
 
   // Counters: as written, or past every number in use, so hand-written worlds need none.
-  std::int64_t maxWindow = 100, maxSpace = 0, maxPid = 400, maxSequence = 0;
-  std::uint32_t maxDisplay = 0;
-  for (const auto& window : world.windows) maxWindow = std::max(maxWindow, window.id);
-  for (const auto& display : world.displays) {
-    maxDisplay = std::max(maxDisplay, display.id);
-    for (const auto& space : display.spaces) maxSpace = std::max(maxSpace, space.id);
-  }
-  for (const auto& application : world.applications) maxPid = std::max(maxPid, application.pid);
-  for (const auto& event : world.events) maxSequence = std::max(maxSequence, event.sequence);
-  world.nextWindowNumber = std::max(jsonio::optionalInt64(object, "next-window-number").value_or(0), maxWindow + 1);
-  world.nextSpaceId = std::max(jsonio::optionalInt64(object, "next-space-id").value_or(0), maxSpace + 1);
-  world.nextPid = std::max(jsonio::optionalInt64(object, "next-pid").value_or(0), maxPid + 1);
-  world.nextDisplayNumber = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-      std::max<std::int64_t>(jsonio::optionalInt64(object, "next-display-number").value_or(0), maxDisplay + 1),
-      1, 0xFFFFFFFF));
-  world.nextEventSequence =
-      std::max(jsonio::optionalInt64(object, "next-event-sequence").value_or(0), maxSequence + 1);
+  world.nextWindowNumber = jsonio::optionalInt64(object, "next-window-number").value_or(0);
+  world.nextSpaceId = jsonio::optionalInt64(object, "next-space-id").value_or(0);
+  world.nextPid = jsonio::optionalInt64(object, "next-pid").value_or(0);
+  world.nextDisplayNumber = static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(jsonio::optionalInt64(object, "next-display-number").value_or(0), 0, 0xFFFFFFFF));
+  world.nextEventSequence = jsonio::optionalInt64(object, "next-event-sequence").value_or(0);
+  keepCountersPastUse(world);
   return world;
 }
 
 std::string encodeWorld(const World& world) { return jsonio::dumpPretty(worldToJson(world)) + "\n"; }
 
 World decodeWorld(std::string_view text) { return worldFromJson(jsonio::parse(text)); }
+
+World inStoredPrecision(World world) {
+  const auto stored = [](WallTime time) { return fromUnixMilliseconds(unixMilliseconds(time)); };
+  for (auto& effect : world.effects) effect.due = stored(effect.due);
+  for (auto& event : world.events) event.at = stored(event.at);
+  keepCountersPastUse(world);
+  return world;
+}
 
 }  // namespace stowmere

@@ -22,5 +22,8 @@ World worldFromJson(const nlohmann::json& object);
 
 std::string encodeWorld(const World& world);
 World decodeWorld(std::string_view text);
+// The world as decoding its encoding gives it back (times in whole milliseconds), without the
+// text: what a writer may keep in place of reading its own file again.
+World inStoredPrecision(World world);
 
 }  // namespace stowmere

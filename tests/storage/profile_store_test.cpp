@@ -202,6 +202,9 @@ TEST_F(ProfileStoreTest, ReplaceKeepsExactlyOnePreviousVersion) {
 
   expectStowmereError([&] { store().replace(makeProfile(" Absent ")); },
                       StowmereError::profileNotFound(" Absent "));
+  // Layouts are what the user keeps: every write and every move is flushed to the disk.
+  EXPECT_FALSE(fileSystem_.writeDurabilities().empty());
+  EXPECT_THAT(fileSystem_.writeDurabilities(), ::testing::Each(WriteDurability::durable));
 }
 
 TEST_F(ProfileStoreTest, RestoringThePreviousVersionTwiceSwapsBack) {

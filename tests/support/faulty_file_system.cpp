@@ -41,14 +41,16 @@ std::string FaultyFileSystem::readFile(const std::filesystem::path& path) {
   return real_.readFile(path);
 }
 void FaultyFileSystem::createFile(const std::filesystem::path& path, std::string_view data,
-                                  unsigned permissions) {
+                                  unsigned permissions, WriteDurability durability) {
+  durabilities_.push_back(durability);
   enter(Operation::createFile, path);
-  real_.createFile(path, data, permissions);
+  real_.createFile(path, data, permissions, durability);
 }
-void FaultyFileSystem::moveReplacing(const std::filesystem::path& from,
-                                     const std::filesystem::path& to) {
+void FaultyFileSystem::moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     WriteDurability durability) {
+  durabilities_.push_back(durability);
   enter(Operation::moveReplacing, to);
-  real_.moveReplacing(from, to);
+  real_.moveReplacing(from, to, durability);
 }
 void FaultyFileSystem::remove(const std::filesystem::path& path) {
   enter(Operation::remove, path);

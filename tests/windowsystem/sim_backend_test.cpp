@@ -16,6 +16,7 @@ namespace stowmere {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 // The simulated desktop over a world file in a fresh folder, on the test's clock.
@@ -122,6 +123,59 @@ TEST_F(WorldFileTest, FailedWriteLeavesThePreviousWorldIntact) {
   EXPECT_THROW(file.update([](World& world) { userCloseWindow(world, 101); }), SystemError);
   EXPECT_EQ(testing::readFile(path), before);
   EXPECT_FALSE(std::filesystem::exists(folder / ".world.json.tmp"));
+}
+
+TEST_F(WorldFileTest, WritesOnlyChangesAndWithoutFlushing) {
+  WorldFile::create(path, demoWorld(), fileSystem);
+  testing::FaultyFileSystem faulty;
+  WorldFile file(path, faulty, clock);
+  WorldWindowSystem windowSystem(file);
+  windowSystem.readWindows(std::nullopt);
+  windowSystem.readWindowFrame(101);
+  EXPECT_EQ(faulty.callCount(testing::FaultyFileSystem::Operation::readFile), 2) << "the file is read every time";
+  EXPECT_EQ(faulty.callCount(testing::FaultyFileSystem::Operation::createFile), 0) << "nothing changed";
+
+  windowSystem.setWindowFrame(101, 10, 40, 600, 400);
+  EXPECT_THAT(faulty.writeDurabilities(), ElementsAre(WriteDurability::atomicOnly, WriteDurability::atomicOnly));
+  EXPECT_EQ(decodeWorld(testing::readFile(path)).window(101).frame, (WindowFrame{10, 40, 600, 400}));
+}
+
+// Each WorldFile keeps the world it last read or wrote; a file another process replaced is
+// read again, also when it has the same size and modification time as before.
+TEST_F(WorldFileTest, KeptWorldsNeverHideAnotherProcesssChange) {
+  WorldFile::create(path, demoWorld(), fileSystem);
+  WorldFile first(path, fileSystem, clock), second(path, fileSystem, clock);
+  WorldWindowSystem firstSystem(first), secondSystem(second);
+  const auto titleOf101 = [&](WorldWindowSystem& system) { return system.readWindow(101).title; };
+  EXPECT_EQ(titleOf101(firstSystem), "Documents");
+  EXPECT_EQ(titleOf101(secondSystem), "Documents");
+
+  secondSystem.setWindowFrame(101, 10, 40, 600, 400);
+  EXPECT_EQ(firstSystem.readWindowFrame(101), (WindowFrame{10, 40, 600, 400}));
+  firstSystem.setWindowFrame(101, 20, 40, 600, 400);
+  EXPECT_EQ(secondSystem.readWindowFrame(101), (WindowFrame{20, 40, 600, 400}));
+
+  // A hand edit of the same length, with the old modification time put back.
+  const auto modified = std::filesystem::last_write_time(path);
+  auto text = testing::readFile(path);
+  const auto title = text.find("\"Documents\"");
+  ASSERT_NE(title, std::string::npos);
+  text.replace(title + 1, 9, "Dokuments");
+  testing::writeFile(path, text);
+  std::filesystem::last_write_time(path, modified);
+  EXPECT_EQ(titleOf101(firstSystem), "Dokuments");
+  EXPECT_EQ(titleOf101(secondSystem), "Dokuments");
+}
+
+TEST_F(WorldFileTest, AWritersKeptWorldIsWhatReadersDecode) {
+  World world = demoWorld();
+  const auto oddTime = clock.wallTime() + 1234567ns;  // below the file's millisecond precision
+  userQuitApplication(world, "com.apple.mail");
+  userLaunchApplication(world, "com.apple.mail", oddTime);
+  appendEvent(world, "wake", oddTime);
+  world.nextPid = 1;  // behind the numbers in use
+  EXPECT_EQ(inStoredPrecision(world), decodeWorld(encodeWorld(world)));
+  EXPECT_NE(inStoredPrecision(world), world);
 }
 
 TEST_F(WorldFileTest, ConcurrentWritersLoseNoChange) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2 (Linux)
 #include <memory>
 #include <utility>
 
@@ -51,6 +52,19 @@ void syncFolder(const std::filesystem::path& folder) {
   Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) fail("Opening the folder", folder);
   if (::fsync(fd.get()) != 0 && errno != EINVAL) fail("Flushing the folder", folder);
+}
+
+// Exchanges two files in one atomic step where the system can (Linux). A rename over an existing
+// file makes ext4 start writing the new file's data out first, so that a crash can't leave it
+// empty; that costs every replacement a fraction of a millisecond, which a write that doesn't
+// have to survive a crash is better without. False when the exchange isn't available here.
+bool swapped([[maybe_unused]] const std::filesystem::path& from,
+             [[maybe_unused]] const std::filesystem::path& to) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -110,7 +124,7 @@ std::string PosixFileSystem::readFile(const std::filesystem::path& path) {
 }
 
 void PosixFileSystem::createFile(const std::filesystem::path& path, std::string_view data,
-                                 unsigned permissions) {
+                                 unsigned permissions, WriteDurability durability) {
   Descriptor fd(retryOnInterrupt([&] {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   static_cast<mode_t>(permissions));
@@ -132,14 +146,18 @@ void PosixFileSystem::createFile(const std::filesystem::path& path, std::string_
     if (n < 0) failAndRemove("Writing");
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) failAndRemove("Flushing");
+  if (durability == WriteDurability::durable && ::fsync(fd.get()) != 0) failAndRemove("Flushing");
   if (fd.close() != 0) failAndRemove("Closing");
 }
 
-void PosixFileSystem::moveReplacing(const std::filesystem::path& from,
-                                    const std::filesystem::path& to) {
+void PosixFileSystem::moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                                    WriteDurability durability) {
+  if (durability == WriteDurability::atomicOnly && swapped(from, to)) {
+    if (::unlink(from.c_str()) != 0) fail("Removing", from);  // now the replaced file
+    return;
+  }
   if (::rename(from.c_str(), to.c_str()) != 0) fail("Moving a file over", to);
-  syncFolder(to.parent_path());
+  if (durability == WriteDurability::durable) syncFolder(to.parent_path());
 }
 
 void PosixFileSystem::remove(const std::filesystem::path& path) {

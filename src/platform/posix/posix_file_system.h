@@ -10,9 +10,12 @@ class PosixFileSystem final : public FileSystemAccessing {
   FileStatus status(const std::filesystem::path& path) override;
   std::vector<std::string> listDirectory(const std::filesystem::path& folder) override;
   std::string readFile(const std::filesystem::path& path) override;
-  void createFile(const std::filesystem::path& path, std::string_view data,
-                  unsigned permissions) override;
-  void moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  using FileSystemAccessing::createFile;
+  using FileSystemAccessing::moveReplacing;
+  void createFile(const std::filesystem::path& path, std::string_view data, unsigned permissions,
+                  WriteDurability durability) override;
+  void moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                     WriteDurability durability) override;
   void remove(const std::filesystem::path& path) override;
   void setPermissions(const std::filesystem::path& path, unsigned permissions) override;
   void createDirectories(const std::filesystem::path& folder, unsigned permissions) override;

@@ -15,13 +15,15 @@ std::filesystem::path lockPath(const std::filesystem::path& path) {
   return path.string() + ".lock";
 }
 
+// Atomic for every reader; not flushed to the disk (a simulation gains nothing from surviving a
+// power loss, and the flushes would cost each change several milliseconds).
 void writeAtomically(const std::filesystem::path& path, const std::string& text,
                      FileSystemAccessing& fileSystem) {
   const auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
   if (fileSystem.status(temporary).exists) fileSystem.remove(temporary);  // left by a crash
-  fileSystem.createFile(temporary, text, worldFilePermissions);
+  fileSystem.createFile(temporary, text, worldFilePermissions, WriteDurability::atomicOnly);
   try {
-    fileSystem.moveReplacing(temporary, path);
+    fileSystem.moveReplacing(temporary, path, WriteDurability::atomicOnly);
   } catch (...) {
     try {
       fileSystem.remove(temporary);
@@ -44,13 +46,18 @@ void WorldFile::update(const std::function<void(World&)>& change) {
                                path_.string(), path_.string()));
   }
   ExclusiveFileLock lock(lockPath(path_));
-  const std::string text = fileSystem_.readFile(path_);
-  World world;
-  try {
-    world = decodeWorld(text);
-  } catch (const DecodingError& error) {
-    throw WorldError(localized("“{}” is not a simulated desktop: {}.", path_.string(), error.detail()));
+  std::string text = fileSystem_.readFile(path_);
+  if (!known_ || known_->text != text) {
+    known_.reset();
+    World decoded;
+    try {
+      decoded = decodeWorld(text);
+    } catch (const DecodingError& error) {
+      throw WorldError(localized("“{}” is not a simulated desktop: {}.", path_.string(), error.detail()));
+    }
+    known_ = Known{std::move(text), std::move(decoded)};
   }
+  World world = known_->world;
   applyDueEffects(world, clock_.wallTime());
   std::exception_ptr failure;
   try {
@@ -60,8 +67,13 @@ void WorldFile::update(const std::function<void(World&)>& change) {
   }
   // What happened is kept even when the change failed (effects that landed, a used-up failure);
   // an unchanged world is not written at all.
-  const std::string updated = encodeWorld(world);
-  if (updated != text) writeAtomically(path_, updated, fileSystem_);
+  if (world != known_->world) {
+    std::string updated = encodeWorld(world);
+    if (updated != known_->text) {
+      writeAtomically(path_, updated, fileSystem_);
+      known_ = Known{std::move(updated), inStoredPrecision(std::move(world))};
+    }
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -4,8 +4,16 @@
 // Every transaction takes the lock file beside it (PATH.lock), reads the file, applies the
 // effects that have come due by the clock, runs the change and writes the result back through a
 // temporary file and an atomic rename, so a reader never sees half a world.
+//
+// A transaction is cheap where nobody can tell: the world is written without flushing it to the
+// disk (a power loss may take a simulated change back, never leave half a world), a transaction
+// that changes nothing writes nothing, and the world last read or written by this object is kept
+// so that the file is only decoded again when its text differs. The text is always read and
+// compared: another process may have replaced the file in the meantime.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/file_system.h"
 #include "windowsystem/world_access.h"
@@ -28,9 +36,17 @@ class WorldFile final : public WorldAccessing {
                      FileSystemAccessing& fileSystem);
 
  private:
+  // The file's text and the world it holds, as this object last read or wrote them. Touched only
+  // while the lock file is held, so one WorldFile may serve several threads.
+  struct Known {
+    std::string text;
+    World world;
+  };
+
   std::filesystem::path path_;
   FileSystemAccessing& fileSystem_;
   Clock& clock_;
+  std::optional<Known> known_;
 };
 
 }  // namespace stowmere
