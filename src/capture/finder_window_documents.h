@@ -15,7 +15,7 @@
 
 #include "platform/apple_script_running.h"
 #include "windowsystem/finder_window_document_providing.h"
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 

@@ -10,7 +10,7 @@
 #include "model/errors.h"
 #include "model/restore_cancellation.h"
 #include "windowsystem/application_identifying.h"
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 

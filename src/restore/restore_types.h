@@ -11,7 +11,7 @@
 
 #include "model/profile.h"
 #include "model/restore_report.h"
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 

@@ -4,7 +4,7 @@
 // Desktop by counting Spaces afterwards.
 
 #include "model/restore_cancellation.h"
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 

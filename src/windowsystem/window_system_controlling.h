@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 

@@ -24,7 +24,7 @@
 #include "model/errors.h"
 #include "model/profile.h"
 #include "platform/clock.h"
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/json_fields.h"
-#include "windowsystem/snapshot_json.h"
+#include "model/snapshot_json.h"
 
 namespace stowmere {
 

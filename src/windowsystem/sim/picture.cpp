@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "model/localization.h"
-#include "windowsystem/snapshot_json.h"
+#include "model/snapshot_json.h"
 
 namespace stowmere {
 namespace {

@@ -1,4 +1,4 @@
-#include "windowsystem/snapshot_json.h"
+#include "model/snapshot_json.h"
 
 #include "model/errors.h"
 #include "model/json_fields.h"

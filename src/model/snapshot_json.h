@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "windowsystem/snapshot.h"
+#include "model/snapshot.h"
 
 namespace stowmere {
 
