@@ -5,10 +5,9 @@
 //   BM_DecodeOnly    the same 1,000 documents decoded from memory, to separate parsing from I/O.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <random>
+#include <stdlib.h>
 
 #include "model/profile_json.h"
 #include "platform/posix/posix_file_system.h"
@@ -23,8 +22,9 @@ StowmereProfile makeLayout(int index, std::mt19937_64& random) {
   StowmereProfile profile;
   profile.name = "Layout " + std::to_string(index);
   profile.capturedAt = Timestamp(std::chrono::seconds(1'700'000'000 + index));
-  profile.displayLayouts = {{"37D8832A-2D66-02CA-B9F7-8F30A301B230", 3, "Built-in Retina Display", 1.6},
-                            {"9A1B7F3C-0D2E-4F60-8A1B-2C3D4E5F6071", 2, "LG UltraFine", 1.7777}};
+  profile.displayLayouts = {
+      {"37D8832A-2D66-02CA-B9F7-8F30A301B230", 3, "Built-in Retina Display", 1.6},
+      {"9A1B7F3C-0D2E-4F60-8A1B-2C3D4E5F6071", 2, "LG UltraFine", 1.7777}};
   std::uniform_real_distribution<double> fraction(0.0, 1.0);
   for (int w = 0; w < 50; ++w) {
     WindowPlacement placement;
@@ -35,7 +35,8 @@ StowmereProfile makeLayout(int index, std::mt19937_64& random) {
     placement.appOrdinal = 1 + w / 9;
     placement.displayUUID = profile.displayLayouts[w % 2].uuid;
     placement.spaceOrdinal = 1 + w % 2;
-    placement.normalizedFrame = {fraction(random), fraction(random), fraction(random), fraction(random)};
+    placement.normalizedFrame = {fraction(random), fraction(random), fraction(random),
+                                 fraction(random)};
     if (w % 9 == 0) placement.documentURL = "file:///home/user/Projects/" + std::to_string(w) + "/";
     profile.placements.push_back(placement);
   }
@@ -69,7 +70,10 @@ void BM_LoadProfiles(benchmark::State& state) {
     if (profiles.size() != 1000) state.SkipWithError("not every layout was listed");
   }
 }
-BENCHMARK(BM_LoadProfiles)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)
+BENCHMARK(BM_LoadProfiles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
 void BM_DecodeOnly(benchmark::State& state) {
@@ -80,7 +84,10 @@ void BM_DecodeOnly(benchmark::State& state) {
     for (const auto& document : documents) benchmark::DoNotOptimize(decodeProfile(document));
   }
 }
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)
+BENCHMARK(BM_DecodeOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
     ->ReportAggregatesOnly(true);
 
 void BM_Replace(benchmark::State& state) {
@@ -97,7 +104,10 @@ void BM_Replace(benchmark::State& state) {
   for (auto _ : state) store.replace(next);
 }
 // 1,000 calls, each its own repetition, so the aggregates are per call.
-BENCHMARK(BM_Replace)->Unit(benchmark::kMicrosecond)->Iterations(1)->Repetitions(1000)
+BENCHMARK(BM_Replace)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(1000)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

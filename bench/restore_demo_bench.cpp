@@ -37,8 +37,8 @@ void BM_ApplyDemo(benchmark::State& state) {
     WorldFile::create(folder / "saved.json", demoWorld(), files);
     WorldFile world(folder / "saved.json", files, clock);
     WorldServices services(world);
-    ProfileCaptureService capture(services.windowSystem, services.applicationIdentifier, services.finderDocuments,
-                                  screens, clock, "com.stowmere.app");
+    ProfileCaptureService capture(services.windowSystem, services.applicationIdentifier,
+                                  services.finderDocuments, screens, clock, "com.stowmere.app");
     profile = capture.captureProfile("Demo");
   }
   int run = 0;
@@ -49,9 +49,10 @@ void BM_ApplyDemo(benchmark::State& state) {
     WorldFile world(path, files, clock);
     world.update([](World& w) { userShuffle(w, 7); });
     WorldServices services(world);
-    RestoreEngine engine({services.windowSystem, services.spaceCreator, services.applicationIdentifier,
-                          services.launcher, services.finderDocuments, trusted, clock},
-                         1);
+    RestoreEngine engine(
+        {services.windowSystem, services.spaceCreator, services.applicationIdentifier,
+         services.launcher, services.finderDocuments, trusted, clock},
+        1);
     RestoreCancellationToken token;
     state.ResumeTiming();
     const auto report = engine.apply(profile, token);
@@ -64,7 +65,11 @@ void BM_ApplyDemo(benchmark::State& state) {
   state.counters["windows"] = static_cast<double>(profile.placements.size());
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_ApplyDemo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(5)
+BENCHMARK(BM_ApplyDemo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // What one window-system call that changes nothing costs on the simulated desktop: the lock, a
@@ -82,7 +87,11 @@ void BM_SimulatedCall(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(services.windowSystem.readWindowFrame(window));
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_SimulatedCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SimulatedCall)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

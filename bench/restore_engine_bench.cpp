@@ -1,12 +1,13 @@
 // The restore engine's own cost, in virtual time:
-//   BM_ApplyInstant  a layout of 200 windows on 4 displays × 6 Desktops against a window system that
-//                    answers at once from memory, so the time measured is the engine's own; counters
-//                    give the window-system calls per window.
-//   BM_ApplyFake     the same layout on the in-memory fake (World rules, effects, call recording), for
+//   BM_ApplyInstant  a layout of 200 windows on 4 displays × 6 Desktops against a window system
+//   that
+//                    answers at once from memory, so the time measured is the engine's own;
+//                    counters give the window-system calls per window.
+//   BM_ApplyFake     the same layout on the in-memory fake (World rules, effects, call recording),
+//   for
 //                    comparison: engine plus a believable machine.
 
 #include <benchmark/benchmark.h>
-
 #include <map>
 
 #include "platform/testing/virtual_clock.h"
@@ -36,7 +37,11 @@ class InstantWindowSystem final : public WindowSystemControlling,
 
   InstantWindowSystem() {
     for (int d = 0; d < kDisplays; ++d) {
-      displays.push_back({static_cast<std::uint32_t>(d + 1), uuidOf(d), d + 1, {d * 2000.0, 0, 1920, 1080}, d == 0});
+      displays.push_back({static_cast<std::uint32_t>(d + 1),
+                          uuidOf(d),
+                          d + 1,
+                          {d * 2000.0, 0, 1920, 1080},
+                          d == 0});
       for (int s = 0; s < kDesktops; ++s) {
         ManagedSpace space;
         space.id = 100 + d * kDesktops + s;
@@ -77,7 +82,9 @@ class InstantWindowSystem final : public WindowSystemControlling,
     return result;
   }
   ManagedWindow readWindow(std::int64_t n) override { return count("readWindow"), windows.at(n); }
-  WindowFrame readWindowFrame(std::int64_t n) override { return count("readWindowFrame"), windows.at(n).frame; }
+  WindowFrame readWindowFrame(std::int64_t n) override {
+    return count("readWindowFrame"), windows.at(n).frame;
+  }
   bool isWindowOnSpace(std::int64_t n, std::int64_t spaceId) override {
     count("isWindowOnSpace");
     return spaceWithIndex(windows.at(n).space).id == spaceId;
@@ -88,7 +95,8 @@ class InstantWindowSystem final : public WindowSystemControlling,
       if (space.id == spaceId) windows.at(n).space = space.index;
     }
   }
-  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override {
+  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w,
+                      std::int64_t h) override {
     count("setWindowFrame");
     windows.at(n).frame = {double(x), double(y), double(w), double(h)};
   }
@@ -99,8 +107,8 @@ class InstantWindowSystem final : public WindowSystemControlling,
     return "com.example.app" + std::to_string(pid - 500);
   }
   bool isApplicationRunning(const std::string&) override { return true; }
-  std::set<std::string> launchApplications(const std::vector<std::string>&, const RestoreCancellationToken&,
-                                           double) override {
+  std::set<std::string> launchApplications(const std::vector<std::string>&,
+                                           const RestoreCancellationToken&, double) override {
     return {};
   }
   std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>&,
@@ -155,7 +163,8 @@ void BM_ApplyInstant(benchmark::State& state) {
   }
   const double windows = static_cast<double>(profile.placements.size());
   std::int64_t perWindow = 0;
-  for (const auto* op : {"moveWindowToSpace", "isWindowOnSpace", "setWindowFrame", "readWindowFrame", "readWindow"}) {
+  for (const auto* op : {"moveWindowToSpace", "isWindowOnSpace", "setWindowFrame",
+                         "readWindowFrame", "readWindow"}) {
     state.counters[std::string(op) + "/window"] = static_cast<double>(calls[op]) / windows;
     perWindow += calls[op];
   }
@@ -164,20 +173,25 @@ void BM_ApplyInstant(benchmark::State& state) {
   for (const auto& [op, count] : calls) all += count;
   state.counters["allCalls"] = static_cast<double>(all);
 }
-BENCHMARK(BM_ApplyInstant)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ApplyInstant)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 World fakeWorld() {
   World world;
   std::vector<std::string> uuids;
-  for (int d = 0; d < kDisplays; ++d) uuids.push_back(world.addDisplay({d * 2000.0, 0, 1920, 1080}, kDesktops, uuidOf(d)));
+  for (int d = 0; d < kDisplays; ++d)
+    uuids.push_back(world.addDisplay({d * 2000.0, 0, 1920, 1080}, kDesktops, uuidOf(d)));
   std::vector<std::int64_t> pids;
   for (int a = 0; a < kApplications; ++a) {
-    pids.push_back(world.addApplication("App" + std::to_string(a), "com.example.app" + std::to_string(a)).pid);
+    pids.push_back(
+        world.addApplication("App" + std::to_string(a), "com.example.app" + std::to_string(a)).pid);
   }
   for (int a = 0; a < kApplications; ++a) {
     for (int w = 0; w < kWindowsPerApplication; ++w) {
-      world.addWindow(pids[static_cast<std::size_t>(a)], "Window " + std::to_string(w), world.desktop(uuids[0], 1),
-                      {10, 10, 300, 200});
+      world.addWindow(pids[static_cast<std::size_t>(a)], "Window " + std::to_string(w),
+                      world.desktop(uuids[0], 1), {10, 10, 300, 200});
     }
   }
   return world;
@@ -191,8 +205,8 @@ void BM_ApplyFake(benchmark::State& state) {
     VirtualClock clock;
     FakeWindowSystem fake(world, clock);
     InstantWindowSystem trust;
-    RestoreEngine engine({fake.windowSystem(), fake.spaceCreator(), fake.applicationIdentifier(), fake.launcher(),
-                          fake.finderDocuments(), trust, clock},
+    RestoreEngine engine({fake.windowSystem(), fake.spaceCreator(), fake.applicationIdentifier(),
+                          fake.launcher(), fake.finderDocuments(), trust, clock},
                          1);
     RestoreCancellationToken token;
     state.ResumeTiming();

@@ -36,7 +36,8 @@ std::string accessibilityGuidance() {
 }
 
 std::string windowsUnmanageable() {
-  return localized("Stowmere can’t manage windows right now. Quit and reopen the app, then try again.");
+  return localized(
+      "Stowmere can’t manage windows right now. Quit and reopen the app, then try again.");
 }
 
 std::optional<StowmereOnboardingStep> storedOnboardingStep(PreferencesStoring& preferences) {
@@ -52,7 +53,9 @@ bool isComplete(const RestoreReport& report) { return report.skipped == 0 && rep
 }  // namespace
 
 AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomaticChecks)
-    : services_(collaborators), runsAutomaticChecks_(runsAutomaticChecks), lifetime_(std::make_shared<AppModel*>(this)) {
+    : services_(collaborators),
+      runsAutomaticChecks_(runsAutomaticChecks),
+      lifetime_(std::make_shared<AppModel*>(this)) {
   auto& preferences = services_.preferences;
   state_.runtimeMessage = localized("Starting Stowmere…");
   state_.spaceOrderSafetyStatus = services_.spaceOrderPolicyChecker.currentStatus();
@@ -63,15 +66,18 @@ AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomati
       hasPreference(preferences, preferenceKeys::displayEventNotificationsEnabled)) {
     state_.onboardingStep = StowmereOnboardingStep::complete;
   } else {
-    state_.onboardingStep = storedOnboardingStep(preferences).value_or(StowmereOnboardingStep::welcome);
+    state_.onboardingStep =
+        storedOnboardingStep(preferences).value_or(StowmereOnboardingStep::welcome);
   }
 
-  state_.automationEnabled = booleanPreference(preferences, preferenceKeys::automaticDisplayRestoreEnabled, true);
+  state_.automationEnabled =
+      booleanPreference(preferences, preferenceKeys::automaticDisplayRestoreEnabled, true);
   state_.notificationsEnabled =
       booleanPreference(preferences, preferenceKeys::displayEventNotificationsEnabled, true);
   state_.diagnosticsSharingEnabled =
       booleanPreference(preferences, preferenceKeys::anonymousDiagnosticsEnabled, false);
-  state_.restoreAfterWakeEnabled = booleanPreference(preferences, preferenceKeys::restoreAfterWakeEnabled, true);
+  state_.restoreAfterWakeEnabled =
+      booleanPreference(preferences, preferenceKeys::restoreAfterWakeEnabled, true);
 
   services_.productTelemetry.setCollectionEnabled(state_.diagnosticsSharingEnabled);
   if (state_.notificationsEnabled && state_.onboardingStep == StowmereOnboardingStep::complete) {
@@ -112,7 +118,8 @@ void AppModel::dismissNotice() {
   changed();
 }
 
-std::optional<std::string> AppModel::reportError(const std::exception_ptr& error, std::string_view operation,
+std::optional<std::string> AppModel::reportError(const std::exception_ptr& error,
+                                                 std::string_view operation,
                                                  const ProductTelemetryProperties& properties) {
   try {
     std::rethrow_exception(error);
@@ -134,16 +141,17 @@ void AppModel::writeBoolean(std::string_view key, bool value) {
 void AppModel::storeOnboardingStep(StowmereOnboardingStep step) {
   state_.onboardingStep = step;
   try {
-    services_.preferences.setValue(preferenceKeys::onboardingStepVersion1, static_cast<std::int64_t>(step));
+    services_.preferences.setValue(preferenceKeys::onboardingStepVersion1,
+                                   static_cast<std::int64_t>(step));
   } catch (const Failure& failure) {
     failureNotice(failure.errorDescription());
   }
 }
 
 void AppModel::captureAppOpened() {
-  services_.productTelemetry.capture("app_opened",
-                                     {{"display_count", state_.connectedDisplayCount},
-                                      {"profile_count", static_cast<std::int64_t>(state_.profiles.size())}});
+  services_.productTelemetry.capture(
+      "app_opened", {{"display_count", state_.connectedDisplayCount},
+                     {"profile_count", static_cast<std::int64_t>(state_.profiles.size())}});
 }
 
 // ---- runtime ----------------------------------------------------------------------------------
@@ -207,9 +215,10 @@ void AppModel::refresh() {
     const auto snapshot = takeSnapshot(*runtime_.windowSystem);
     state_.connectedDisplayCount = static_cast<std::int64_t>(snapshot.displays.size());
     state_.runtimeReady = true;
-    state_.runtimeMessage = state_.connectedDisplayCount == 1
-                                ? localized("Ready · 1 display connected")
-                                : localized("Ready · {} displays connected", state_.connectedDisplayCount);
+    state_.runtimeMessage =
+        state_.connectedDisplayCount == 1
+            ? localized("Ready · 1 display connected")
+            : localized("Ready · {} displays connected", state_.connectedDisplayCount);
   } catch (...) {
     fail(std::current_exception());
   }
@@ -218,7 +227,8 @@ void AppModel::refresh() {
 
 void AppModel::refreshSetupStatus() {
   state_.accessibilityTrusted = services_.accessibility.isProcessTrusted();
-  if (state_.accessibilityTrusted && state_.notice && state_.notice->kind == UserNotice::Kind::info &&
+  if (state_.accessibilityTrusted && state_.notice &&
+      state_.notice->kind == UserNotice::Kind::info &&
       state_.notice->message == accessibilityGuidance()) {
     setNotice(std::nullopt);
   }
@@ -250,7 +260,8 @@ std::map<std::string, std::string> AppModel::connectedDisplayNames() {
   return names;
 }
 
-std::string AppModel::displayName(const std::string& uuid, const std::optional<std::string>& savedName,
+std::string AppModel::displayName(const std::string& uuid,
+                                  const std::optional<std::string>& savedName,
                                   std::int64_t number) const {
   if (savedName) {
     auto trimmed = trimmedText(*savedName);
@@ -263,7 +274,8 @@ std::string AppModel::displayName(const std::string& uuid, const std::optional<s
   return localized("Display {}", number);
 }
 
-std::string AppModel::supportCodeMessage(const std::string& message, const std::optional<std::string>& code) {
+std::string AppModel::supportCodeMessage(const std::string& message,
+                                         const std::optional<std::string>& code) {
   if (!code) return message;
   return message + "\n" + localized("Support Code: {}", *code);
 }
@@ -348,7 +360,8 @@ void AppModel::setLaunchAtLoginEnabled(bool on) {
   try {
     state_.launchAtLoginStatus = services_.launchAtLoginService.setEnabled(on);
     if (state_.launchAtLoginStatus == LaunchAtLoginStatus::requiresApproval) {
-      setNotice(UserNotice{UserNotice::Kind::info, localized("Allow Stowmere under Open at Login in System Settings.")});
+      setNotice(UserNotice{UserNotice::Kind::info,
+                           localized("Allow Stowmere under Open at Login in System Settings.")});
     }
   } catch (...) {
     const auto error = std::current_exception();
@@ -372,11 +385,8 @@ void AppModel::advanceOnboarding() {
         storeOnboardingStep(StowmereOnboardingStep::preferences);
       }
       break;
-    case StowmereOnboardingStep::preferences:
-      completeOnboarding();
-      break;
-    case StowmereOnboardingStep::complete:
-      break;
+    case StowmereOnboardingStep::preferences: completeOnboarding(); break;
+    case StowmereOnboardingStep::complete: break;
   }
   changed();
 }
@@ -406,7 +416,8 @@ void AppModel::requestTopologyCheck(AutomaticTopologyCheckReason reason) {
     return;
   }
   if (runtime_.windowSystem == nullptr) {
-    const auto error = std::make_exception_ptr(StowmereError::of(StowmereError::Case::zaraZuzaUnavailable));
+    const auto error =
+        std::make_exception_ptr(StowmereError::of(StowmereError::Case::zaraZuzaUnavailable));
     const auto code = reportError(error, telemetryOperations::stabilizeDisplayTopology);
     reportAutomaticApplyDecision("skipped", "window_system_unavailable", 0, std::nullopt);
     failureNotice(supportCodeMessage(windowsUnmanageable(), code));
@@ -414,9 +425,9 @@ void AppModel::requestTopologyCheck(AutomaticTopologyCheckReason reason) {
     return;
   }
   cancelTopologyRetry();
-  const auto effective =
-      pendingTopologyCheckReason_ && isStrongReason(*pendingTopologyCheckReason_) ? *pendingTopologyCheckReason_
-                                                                                 : reason;
+  const auto effective = pendingTopologyCheckReason_ && isStrongReason(*pendingTopologyCheckReason_)
+                             ? *pendingTopologyCheckReason_
+                             : reason;
   pendingTopologyCheck_ = false;
   pendingTopologyCheckReason_.reset();
   services_.topologyChecker.startCheck(effective);
@@ -424,7 +435,8 @@ void AppModel::requestTopologyCheck(AutomaticTopologyCheckReason reason) {
 
 void AppModel::runPendingTopologyCheck() {
   if (!pendingTopologyCheck_ || state_.isBusy || state_.topologyCheckInProgress) return;
-  const auto reason = pendingTopologyCheckReason_.value_or(AutomaticTopologyCheckReason::displayChange);
+  const auto reason =
+      pendingTopologyCheckReason_.value_or(AutomaticTopologyCheckReason::displayChange);
   pendingTopologyCheck_ = false;
   pendingTopologyCheckReason_.reset();
   requestTopologyCheck(reason);
@@ -444,7 +456,8 @@ void AppModel::reportAutomaticApplyDecision(std::string_view result, std::string
                                             std::int64_t displayCount,
                                             std::optional<std::int64_t> stabilizationMilliseconds) {
   std::int64_t automaticProfiles = 0;
-  for (const auto& profile : state_.profiles) automaticProfiles += profile.autoRestoreEnabled ? 1 : 0;
+  for (const auto& profile : state_.profiles)
+    automaticProfiles += profile.autoRestoreEnabled ? 1 : 0;
   ProductTelemetryProperties properties{{"result", std::string(result)},
                                         {"reason", std::string(reason)},
                                         {"display_count", std::max<std::int64_t>(displayCount, 0)},
@@ -465,9 +478,10 @@ void AppModel::setProfileName(std::string name) {
 bool AppModel::ensureSpaceOrderIsStable() {
   state_.spaceOrderSafetyStatus = services_.spaceOrderPolicyChecker.currentStatus();
   if (state_.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable) return true;
-  setNotice(UserNotice{UserNotice::Kind::warning,
-                       localized("Turn off “Automatically rearrange Spaces based on most recent use” in System "
-                                 "Settings > Desktop & Dock, then try again.")});
+  setNotice(UserNotice{
+      UserNotice::Kind::warning,
+      localized("Turn off “Automatically rearrange Spaces based on most recent use” in System "
+                "Settings > Desktop & Dock, then try again.")});
   changed();
   return false;
 }
@@ -479,7 +493,8 @@ void AppModel::recordApplied(const StowmereProfile& profile) {
 
 void AppModel::saveCurrentLayout() {
   if (!ensureSpaceOrderIsStable()) return;
-  if (state_.isBusy || runtime_.captureService == nullptr || runtime_.profileStore == nullptr) return;
+  if (state_.isBusy || runtime_.captureService == nullptr || runtime_.profileStore == nullptr)
+    return;
 
   const std::string name = state_.profileName;
   state_.isBusy = true;
@@ -497,7 +512,8 @@ void AppModel::saveCurrentLayout() {
         // Saving over a layout of the same name would silently replace it (and its previous
         // version would not keep it either): a new layout needs a name of its own.
         for (const auto& existing : store.loadProfiles()) {
-          if (existing.name == profile.name) throw StowmereError::profileAlreadyExists(profile.name);
+          if (existing.name == profile.name)
+            throw StowmereError::profileAlreadyExists(profile.name);
         }
         store.save(profile);
         return profile;
@@ -516,7 +532,8 @@ void AppModel::saveCurrentLayout() {
         }
         const auto& profile = outcome.get();
         services_.productTelemetry.capture("layout_saved", profileProperties(profile));
-        setNotice(UserNotice{UserNotice::Kind::success, localized("“{}” was saved.", profile.name)});
+        setNotice(
+            UserNotice{UserNotice::Kind::success, localized("“{}” was saved.", profile.name)});
         state_.profileName.clear();
         refresh();
         recordApplied(profile);  // the windows are, by definition, where this layout has them
@@ -527,7 +544,8 @@ void AppModel::saveCurrentLayout() {
 
 void AppModel::updateProfile(StowmereProfile layout) {
   if (!ensureSpaceOrderIsStable()) return;
-  if (state_.isBusy || runtime_.captureService == nullptr || runtime_.profileStore == nullptr) return;
+  if (state_.isBusy || runtime_.captureService == nullptr || runtime_.profileStore == nullptr)
+    return;
 
   state_.isBusy = true;
   state_.busyLabel = localized("Updating “{}”…", layout.name);
@@ -547,7 +565,8 @@ void AppModel::updateProfile(StowmereProfile layout) {
         if (profile.autoRestoreEnabled) store.setAutoRestoreEnabled(profile, true);
         return profile;
       },
-      [this, alive = std::weak_ptr<AppModel*>(lifetime_), layout](Outcome<StowmereProfile> outcome) {
+      [this, alive = std::weak_ptr<AppModel*>(lifetime_),
+       layout](Outcome<StowmereProfile> outcome) {
         if (!alive.lock()) return;
         state_.isSavingLayout = false;
         state_.isBusy = false;
@@ -561,7 +580,8 @@ void AppModel::updateProfile(StowmereProfile layout) {
         }
         const auto& profile = outcome.get();
         services_.productTelemetry.capture("layout_updated", profileProperties(profile));
-        setNotice(UserNotice{UserNotice::Kind::success, localized("“{}” was updated.", layout.name)});
+        setNotice(
+            UserNotice{UserNotice::Kind::success, localized("“{}” was updated.", layout.name)});
         refresh();
         recordApplied(profile);
         if (profile.autoRestoreEnabled) {
@@ -620,11 +640,12 @@ void AppModel::recoverPreviousVersion(StowmereProfile layout) {
   appliedProfileTracker_.forget(layout);
   state_.appliedProfileName = appliedProfileTracker_.profileName;
   refresh();
-  setNotice(UserNotice{
-      UserNotice::Kind::success,
-      recovered.displaySignature() == layout.displaySignature()
-          ? localized("The previous version was recovered. Apply it when you’re ready.")
-          : localized("The previous version was recovered. Review its displays before turning on automatic apply.")});
+  setNotice(
+      UserNotice{UserNotice::Kind::success,
+                 recovered.displaySignature() == layout.displaySignature()
+                     ? localized("The previous version was recovered. Apply it when you’re ready.")
+                     : localized("The previous version was recovered. Review its displays before "
+                                 "turning on automatic apply.")});
   changed();
 }
 
@@ -642,10 +663,12 @@ void AppModel::setAutomaticApply(StowmereProfile layout, bool on) {
   services_.productTelemetry.capture("automatic_apply_changed", {{"enabled", on}});
   setNotice(UserNotice{
       UserNotice::Kind::success,
-      on ? localized("“{}” will be applied automatically when these displays are connected.", layout.name)
+      on ? localized("“{}” will be applied automatically when these displays are connected.",
+                     layout.name)
          : localized("“{}” will no longer be applied automatically.", layout.name)});
   refresh();
-  if (on && state_.automationEnabled) requestTopologyCheck(AutomaticTopologyCheckReason::configurationChanged);
+  if (on && state_.automationEnabled)
+    requestTopologyCheck(AutomaticTopologyCheckReason::configurationChanged);
   changed();
 }
 
@@ -661,7 +684,8 @@ std::string AppModel::phaseLabel(RestoreProgress::Phase phase) {
 }
 
 std::string AppModel::restoreSummary(std::int64_t placed, std::int64_t notPlaced) {
-  const auto placedText = placed == 1 ? localized("1 window placed") : localized("{} windows placed", placed);
+  const auto placedText =
+      placed == 1 ? localized("1 window placed") : localized("{} windows placed", placed);
   const auto notPlacedText = notPlaced == 1 ? localized("1 window couldn’t be placed")
                                             : localized("{} windows couldn’t be placed", notPlaced);
   return placedText + "; " + notPlacedText + ".";
@@ -669,7 +693,8 @@ std::string AppModel::restoreSummary(std::int64_t placed, std::int64_t notPlaced
 
 void AppModel::applyProfile(StowmereProfile layout) {
   if (!ensureSpaceOrderIsStable()) return;
-  state_.accessibilityTrusted = runtime_.spaceCreator != nullptr && services_.accessibility.isProcessTrusted();
+  state_.accessibilityTrusted =
+      runtime_.spaceCreator != nullptr && services_.accessibility.isProcessTrusted();
   if (!state_.accessibilityTrusted) {
     requestAccessibilityAccess();
     return;
@@ -688,18 +713,25 @@ void AppModel::applyProfile(StowmereProfile layout) {
   performApply(layout, false, std::nullopt, false, std::nullopt);
 }
 
-void AppModel::performApply(StowmereProfile layout, bool automatic, std::optional<std::string> signature,
-                            bool notifyOutcome, std::optional<std::int64_t> stabilizationMilliseconds) {
+void AppModel::performApply(StowmereProfile layout, bool automatic,
+                            std::optional<std::string> signature, bool notifyOutcome,
+                            std::optional<std::int64_t> stabilizationMilliseconds) {
   const auto displayCount = static_cast<std::int64_t>(layout.displayUUIDs().size());
   if (state_.isBusy) {
-    if (automatic) reportAutomaticApplyDecision("deferred", "operation_in_progress", displayCount, stabilizationMilliseconds);
+    if (automatic)
+      reportAutomaticApplyDecision("deferred", "operation_in_progress", displayCount,
+                                   stabilizationMilliseconds);
     return;
   }
   if (runtime_.restoreEngine == nullptr) {
-    if (automatic) reportAutomaticApplyDecision("skipped", "window_system_unavailable", displayCount, stabilizationMilliseconds);
+    if (automatic)
+      reportAutomaticApplyDecision("skipped", "window_system_unavailable", displayCount,
+                                   stabilizationMilliseconds);
     return;
   }
-  if (automatic) reportAutomaticApplyDecision("started", "matched_profile", displayCount, stabilizationMilliseconds);
+  if (automatic)
+    reportAutomaticApplyDecision("started", "matched_profile", displayCount,
+                                 stabilizationMilliseconds);
 
   state_.isBusy = true;
   state_.busyLabel = localized("Applying “{}”…", layout.name);
@@ -710,7 +742,8 @@ void AppModel::performApply(StowmereProfile layout, bool automatic, std::optiona
   auto startProperties = profileProperties(layout);
   startProperties["mode"] = mode;
   services_.productTelemetry.capture("layout_apply_started", startProperties);
-  services_.productTelemetry.recordOperationStep(telemetryOperations::applyLayout, {{"mode", mode}});
+  services_.productTelemetry.recordOperationStep(telemetryOperations::applyLayout,
+                                                 {{"mode", mode}});
 
   auto token = std::make_shared<RestoreCancellationToken>();
   auto timing = std::make_shared<RestorePhaseTimingCollector>();
@@ -721,7 +754,8 @@ void AppModel::performApply(StowmereProfile layout, bool automatic, std::optiona
 
   services_.mainLoop.post(onMainLoop([this, token, name = layout.name] {
     if (token->isCancelled()) return;
-    services_.operationTransition.begin(name, onMainLoop([this, token] { cancelActiveRestore(token); }));
+    services_.operationTransition.begin(name,
+                                        onMainLoop([this, token] { cancelActiveRestore(token); }));
   }));
 
   auto& engine = *runtime_.restoreEngine;
@@ -737,34 +771,38 @@ void AppModel::performApply(StowmereProfile layout, bool automatic, std::optiona
       changed();
     });
   };
-  services_.background.run([this, &engine, layout, token, progress, automatic, signature, notifyOutcome, generation,
-                            startedAt, timing, keepAlive = runtime_.owner,
-                            alive = std::weak_ptr<AppModel*>(lifetime_)]() -> BackgroundRunning::Continuation {
-    auto outcome = std::make_shared<ApplyOutcome>();
-    if (!token->isCancelled()) {
-      try {
-        outcome->snapshot = engine.captureUndoSnapshot(layout);
-      } catch (const std::exception&) {
-        // Without a snapshot the apply still runs; it just can't be undone.
-      }
-    }
-    try {
-      outcome->report = engine.apply(layout, *token, progress);
-    } catch (...) {
-      outcome->error = std::current_exception();
-    }
-    return [this, alive, layout, automatic, signature, notifyOutcome, token, generation, startedAt, timing, outcome] {
-      if (!alive.lock()) return;
-      finishApply(layout, automatic, signature, notifyOutcome, token, generation, startedAt, timing,
-                  std::move(*outcome));
-    };
-  });
+  services_.background.run(
+      [this, &engine, layout, token, progress, automatic, signature, notifyOutcome, generation,
+       startedAt, timing, keepAlive = runtime_.owner,
+       alive = std::weak_ptr<AppModel*>(lifetime_)]() -> BackgroundRunning::Continuation {
+        auto outcome = std::make_shared<ApplyOutcome>();
+        if (!token->isCancelled()) {
+          try {
+            outcome->snapshot = engine.captureUndoSnapshot(layout);
+          } catch (const std::exception&) {
+            // Without a snapshot the apply still runs; it just can't be undone.
+          }
+        }
+        try {
+          outcome->report = engine.apply(layout, *token, progress);
+        } catch (...) {
+          outcome->error = std::current_exception();
+        }
+        return [this, alive, layout, automatic, signature, notifyOutcome, token, generation,
+                startedAt, timing, outcome] {
+          if (!alive.lock()) return;
+          finishApply(layout, automatic, signature, notifyOutcome, token, generation, startedAt,
+                      timing, std::move(*outcome));
+        };
+      });
 }
 
-void AppModel::finishApply(const StowmereProfile& layout, bool automatic, const std::optional<std::string>& signature,
-                           bool notifyOutcome, const std::shared_ptr<RestoreCancellationToken>& token,
+void AppModel::finishApply(const StowmereProfile& layout, bool automatic,
+                           const std::optional<std::string>& signature, bool notifyOutcome,
+                           const std::shared_ptr<RestoreCancellationToken>& token,
                            std::int64_t generation, MonotonicTime startedAt,
-                           const std::shared_ptr<RestorePhaseTimingCollector>& timing, ApplyOutcome outcome) {
+                           const std::shared_ptr<RestorePhaseTimingCollector>& timing,
+                           ApplyOutcome outcome) {
   // Positions read on another display arrangement must not be restored.
   if (topologyGeneration_ == generation && outcome.snapshot && !outcome.snapshot->entries.empty()) {
     state_.undoSnapshot = std::move(outcome.snapshot);
@@ -785,7 +823,8 @@ void AppModel::finishApply(const StowmereProfile& layout, bool automatic, const 
     if (isCancellation(outcome.error)) {
       services_.productTelemetry.capture("layout_apply_cancelled", properties);
       if (!pendingTopologyCheck_) {
-        setNotice(UserNotice{UserNotice::Kind::info, localized("The layout was stopped before it finished.")});
+        setNotice(UserNotice{UserNotice::Kind::info,
+                             localized("The layout was stopped before it finished.")});
       }
     } else {
       const auto code = reportError(outcome.error, telemetryOperations::applyLayout, properties);
@@ -811,25 +850,28 @@ void AppModel::finishApply(const StowmereProfile& layout, bool automatic, const 
   services_.productTelemetry.capture("layout_apply_completed", properties);
   std::optional<std::string> code;
   if (!complete) {
-    code = services_.productTelemetry.reportError(ProductTelemetrySignal(), telemetryOperations::applyLayout,
-                                                  properties);
+    code = services_.productTelemetry.reportError(ProductTelemetrySignal(),
+                                                  telemetryOperations::applyLayout, properties);
   }
   if (automatic && signature) lastAppliedSignature_ = signature;
   state_.lastRestoreReport = report;
 
   if (complete) {
     recordApplied(layout);
-    setNotice(UserNotice{UserNotice::Kind::success, automatic
-                                                        ? localized("“{}” was applied automatically.", layout.name)
-                                                        : localized("“{}” was applied.", layout.name)});
+    setNotice(UserNotice{UserNotice::Kind::success,
+                         automatic ? localized("“{}” was applied automatically.", layout.name)
+                                   : localized("“{}” was applied.", layout.name)});
     if (notify) {
-      services_.notificationService.deliver(localized("{} Applied", layout.name),
-                                            localized("Your windows were moved to their saved positions."));
+      services_.notificationService.deliver(
+          localized("{} Applied", layout.name),
+          localized("Your windows were moved to their saved positions."));
     }
   } else {
     const auto summary = restoreSummary(report.restored, report.skipped + report.failed);
     setNotice(UserNotice{UserNotice::Kind::warning, supportCodeMessage(summary, code)});
-    if (notify) services_.notificationService.deliver(localized("{} Partially Applied", layout.name), summary);
+    if (notify)
+      services_.notificationService.deliver(localized("{} Partially Applied", layout.name),
+                                            summary);
   }
   refresh();
   runPendingTopologyCheck();
@@ -888,10 +930,12 @@ void AppModel::undoLastLayout() {
         if (!outcome.succeeded()) {
           setNotice(UserNotice{UserNotice::Kind::warning, describe(outcome.error())});
         } else if (complete) {
-          setNotice(UserNotice{UserNotice::Kind::success, localized("Your windows are back in their previous positions.")});
+          setNotice(UserNotice{UserNotice::Kind::success,
+                               localized("Your windows are back in their previous positions.")});
         } else {
           setNotice(UserNotice{UserNotice::Kind::warning,
-                               localized("Some windows could not be returned. Closed or changed windows were left alone.")});
+                               localized("Some windows could not be returned. Closed or changed "
+                                         "windows were left alone.")});
         }
         runPendingTopologyCheck();
         changed();

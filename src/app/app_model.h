@@ -113,7 +113,8 @@ class AppModel {
   std::string displayName(const std::string& uuid, const std::optional<std::string>& savedName,
                           std::int64_t number) const;
   bool shouldAskForDiagnostics();
-  static std::string supportCodeMessage(const std::string& message, const std::optional<std::string>& code);
+  static std::string supportCodeMessage(const std::string& message,
+                                        const std::optional<std::string>& code);
 
   // Login item and onboarding.
   void setLaunchAtLoginEnabled(bool on);
@@ -173,18 +174,22 @@ class AppModel {
   void changed();
   void writeBoolean(std::string_view key, bool value);
   void storeOnboardingStep(StowmereOnboardingStep step);
-  std::optional<std::string> reportError(const std::exception_ptr& error, std::string_view operation,
+  std::optional<std::string> reportError(const std::exception_ptr& error,
+                                         std::string_view operation,
                                          const ProductTelemetryProperties& properties = {});
   void captureAppOpened();
   std::map<std::string, std::string> connectedDisplayNames();
   void recordApplied(const StowmereProfile& profile);
   void cancelTopologyRetry();
-  void reportAutomaticApplyDecision(std::string_view result, std::string_view reason, std::int64_t displayCount,
+  void reportAutomaticApplyDecision(std::string_view result, std::string_view reason,
+                                    std::int64_t displayCount,
                                     std::optional<std::int64_t> stabilizationMilliseconds);
-  void finishApply(const StowmereProfile& profile, bool automatic, const std::optional<std::string>& signature,
-                   bool notifyOutcome, const std::shared_ptr<RestoreCancellationToken>& token,
-                   std::int64_t generation, MonotonicTime startedAt,
-                   const std::shared_ptr<RestorePhaseTimingCollector>& timing, ApplyOutcome outcome);
+  void finishApply(const StowmereProfile& profile, bool automatic,
+                   const std::optional<std::string>& signature, bool notifyOutcome,
+                   const std::shared_ptr<RestoreCancellationToken>& token, std::int64_t generation,
+                   MonotonicTime startedAt,
+                   const std::shared_ptr<RestorePhaseTimingCollector>& timing,
+                   ApplyOutcome outcome);
   // Runs `task` on the main loop unless the model is gone by then.
   std::function<void()> onMainLoop(std::function<void()> task);
 

@@ -22,7 +22,8 @@ LaunchAtLoginStatus LaunchAtLoginServicing::setEnabled(bool enabled) {
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(FileSystemAccessing& fileSystem,
-                                             std::filesystem::path autostartFolder, std::string command)
+                                             std::filesystem::path autostartFolder,
+                                             std::string command)
     : fileSystem_(fileSystem), folder_(std::move(autostartFolder)), command_(std::move(command)) {}
 
 LaunchAtLoginStatus XdgAutostartLoginItem::status() {
@@ -48,7 +49,9 @@ void XdgAutostartLoginItem::registerLoginItem() {
       "Type=Application\n"
       "Name=Stowmere\n"
       "Comment=Puts application windows back where they belong\n"
-      "Exec=" + command_ + "\n"
+      "Exec=" +
+      command_ +
+      "\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
   fileSystem_.createDirectories(folder_, 0700);

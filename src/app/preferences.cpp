@@ -1,9 +1,8 @@
 #include "app/preferences.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "model/errors.h"
 #include "model/uuid.h"
@@ -55,7 +54,8 @@ nlohmann::json toJson(const PreferenceValue& value) {
 
 }  // namespace
 
-JsonFilePreferences::JsonFilePreferences(FileSystemAccessing& fileSystem, std::filesystem::path folder)
+JsonFilePreferences::JsonFilePreferences(FileSystemAccessing& fileSystem,
+                                         std::filesystem::path folder)
     : fileSystem_(fileSystem), folder_(std::move(folder)) {
   if (!fileSystem_.status(filePath()).exists) return;
   const auto document = nlohmann::json::parse(fileSystem_.readFile(filePath()), nullptr, false);

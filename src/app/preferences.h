@@ -18,7 +18,8 @@ namespace stowmere {
 
 namespace preferenceKeys {
 inline constexpr std::string_view automaticDisplayRestoreEnabled = "automaticDisplayRestoreEnabled";
-inline constexpr std::string_view displayEventNotificationsEnabled = "displayEventNotificationsEnabled";
+inline constexpr std::string_view displayEventNotificationsEnabled =
+    "displayEventNotificationsEnabled";
 inline constexpr std::string_view restoreAfterWakeEnabled = "restoreAfterWakeEnabled";
 inline constexpr std::string_view anonymousDiagnosticsEnabled = "anonymousDiagnosticsEnabled";
 inline constexpr std::string_view onboardingStepVersion1 = "onboardingStepVersion1";

@@ -10,7 +10,8 @@ std::string telemetryErrorCode(const std::exception& error) {
   if (const auto* ours = dynamic_cast<const StowmereError*>(&error)) {
     return std::string(ours->telemetryCode());
   }
-  if (dynamic_cast<const ProductTelemetrySignal*>(&error) != nullptr) return "restore_partially_failed";
+  if (dynamic_cast<const ProductTelemetrySignal*>(&error) != nullptr)
+    return "restore_partially_failed";
   if (dynamic_cast<const DecodingError*>(&error) != nullptr) return "decoding_failed";
   return "unexpected_error";
 }

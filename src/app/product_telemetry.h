@@ -63,7 +63,8 @@ class ProductTelemetryServicing {
   virtual void recordOperationStep(std::string_view operation,
                                    const ProductTelemetryProperties& properties) = 0;
   // The support code of the report, or nothing when collection is off.
-  virtual std::optional<std::string> reportError(const std::exception& error, std::string_view operation,
+  virtual std::optional<std::string> reportError(const std::exception& error,
+                                                 std::string_view operation,
                                                  const ProductTelemetryProperties& properties) = 0;
   virtual void flush() = 0;
 };

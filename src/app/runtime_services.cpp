@@ -12,7 +12,8 @@ WindowSystemUnavailableError::WindowSystemUnavailableError(std::string descripti
   setEnglishText(description_);
 }
 
-WindowSystemChoice chooseWindowSystem(std::string_view requested, const EnvironmentLookup& environment) {
+WindowSystemChoice chooseWindowSystem(std::string_view requested,
+                                      const EnvironmentLookup& environment) {
   if (requested.starts_with("sim:")) {
     return {WindowSystemChoice::Kind::simulated, std::filesystem::path(requested.substr(4)), {}};
   }
@@ -20,9 +21,11 @@ WindowSystemChoice chooseWindowSystem(std::string_view requested, const Environm
   if (requested == "macos") return {WindowSystemChoice::Kind::macos, {}, {}};
   const auto display = environment("DISPLAY");
   if (display && !display->empty()) return {WindowSystemChoice::Kind::x11, {}, {}};
-  return {WindowSystemChoice::Kind::none, {},
-          localized("No window system to work with: DISPLAY is not set. Use “--window-system sim:PATH” "
-                    "to work on a simulated desktop (“stowmere sim init PATH” creates one).")};
+  return {
+      WindowSystemChoice::Kind::none,
+      {},
+      localized("No window system to work with: DISPLAY is not set. Use “--window-system sim:PATH” "
+                "to work on a simulated desktop (“stowmere sim init PATH” creates one).")};
 }
 
 namespace {
@@ -39,24 +42,27 @@ struct RuntimeParts {
 std::string unavailableMessage(const WindowSystemChoice& choice) {
   switch (choice.kind) {
     case WindowSystemChoice::Kind::x11:
-      return localized("The X11 window system isn’t available in this version of Stowmere yet. "
-                       "Use “--window-system sim:PATH” to work on a simulated desktop.");
+      return localized(
+          "The X11 window system isn’t available in this version of Stowmere yet. "
+          "Use “--window-system sim:PATH” to work on a simulated desktop.");
     case WindowSystemChoice::Kind::macos:
-      return localized("The macOS window system isn’t available in this build of Stowmere. "
-                       "Use “--window-system sim:PATH” to work on a simulated desktop.");
-    case WindowSystemChoice::Kind::fake:
-      return localized("No simulated window system was given.");
-    default:
-      return choice.reason;
+      return localized(
+          "The macOS window system isn’t available in this build of Stowmere. "
+          "Use “--window-system sim:PATH” to work on a simulated desktop.");
+    case WindowSystemChoice::Kind::fake: return localized("No simulated window system was given.");
+    default: return choice.reason;
   }
 }
 
 }  // namespace
 
 StowmereRuntimeConfigurator::StowmereRuntimeConfigurator(RuntimeConfiguration configuration,
-                                                         FileSystemAccessing& fileSystem, Clock& clock,
+                                                         FileSystemAccessing& fileSystem,
+                                                         Clock& clock,
                                                          AccessibilityTrustChecking& accessibility)
-    : configuration_(std::move(configuration)), fileSystem_(fileSystem), clock_(clock),
+    : configuration_(std::move(configuration)),
+      fileSystem_(fileSystem),
+      clock_(clock),
       accessibility_(accessibility) {}
 
 RuntimeServices StowmereRuntimeConfigurator::configureRuntimeServices() {
@@ -73,7 +79,8 @@ RuntimeServices StowmereRuntimeConfigurator::configureRuntimeServices() {
     parts->world = std::make_shared<WorldFile>(choice.worldPath, fileSystem_, clock_);
   } else if (choice.kind == WindowSystemChoice::Kind::fake && configuration_.fakeWorld) {
     parts->world = configuration_.fakeWorld;
-  } else if (choice.kind == WindowSystemChoice::Kind::none && configuration_.storeWithoutWindowSystem) {
+  } else if (choice.kind == WindowSystemChoice::Kind::none &&
+             configuration_.storeWithoutWindowSystem) {
     RuntimeServices storeOnly;
     storeOnly.profileStore = parts->store.get();
     storeOnly.owner = parts;
@@ -84,13 +91,14 @@ RuntimeServices StowmereRuntimeConfigurator::configureRuntimeServices() {
 
   auto& services = *(parts->services = std::make_unique<WorldServices>(*parts->world));
   parts->capture = std::make_unique<ProfileCaptureService>(
-      services.windowSystem, services.applicationIdentifier, services.finderDocuments, services.screens,
-      clock_, configuration_.bundleIdentifier);
+      services.windowSystem, services.applicationIdentifier, services.finderDocuments,
+      services.screens, clock_, configuration_.bundleIdentifier);
   // No window of a simulated desktop belongs to this process, so undo may touch every one of them.
   constexpr std::int64_t noOwnProcess = 0;
   parts->engine = std::make_unique<RestoreEngine>(
-      RestoreCollaborators{services.windowSystem, services.spaceCreator, services.applicationIdentifier,
-                           services.launcher, services.finderDocuments, accessibility_, clock_},
+      RestoreCollaborators{services.windowSystem, services.spaceCreator,
+                           services.applicationIdentifier, services.launcher,
+                           services.finderDocuments, accessibility_, clock_},
       noOwnProcess, configuration_.restoreSettings);
 
   RuntimeServices runtime;

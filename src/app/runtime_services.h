@@ -56,7 +56,8 @@ struct WindowSystemChoice {
 // "sim:PATH", "x11" or "macos" as given; with nothing given, X11 when DISPLAY is set, otherwise
 // none, with a reason that names `--window-system sim:PATH`. Never picks the simulated desktop
 // by itself.
-WindowSystemChoice chooseWindowSystem(std::string_view requested, const EnvironmentLookup& environment);
+WindowSystemChoice chooseWindowSystem(std::string_view requested,
+                                      const EnvironmentLookup& environment);
 
 // The failure of a window system that was asked for but can't be used here.
 class WindowSystemUnavailableError final : public Failure {

@@ -36,7 +36,8 @@ const std::string_view AppleScriptFinderWindowDocumentProvider::kScript =
     "        set finderWindow to Finder window windowIndex\n"
     "        set windowBounds to bounds of finderWindow\n"
     "        set targetURL to URL of (target of finderWindow)\n"
-    "        set end of windowDocuments to {name of finderWindow, targetURL, item 1 of windowBounds, "
+    "        set end of windowDocuments to {name of finderWindow, targetURL, item 1 of "
+    "windowBounds, "
     "item 2 of windowBounds, item 3 of windowBounds, item 4 of windowBounds}\n"
     "    end repeat\n"
     "    return windowDocuments\n"
@@ -129,12 +130,14 @@ FinderWindowDocumentMatcher::Result FinderWindowDocumentMatcher::match(
                             frameDistance(window.frame, documents[d].frame)});
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.titleMatches != b.titleMatches) return a.titleMatches;
-    if (a.frameDistance != b.frameDistance) return a.frameDistance < b.frameDistance;
-    if (a.windowID != b.windowID) return a.windowID < b.windowID;
-    return a.documentIndex < b.documentIndex;
-  });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) {
+                     if (a.titleMatches != b.titleMatches) return a.titleMatches;
+                     if (a.frameDistance != b.frameDistance)
+                       return a.frameDistance < b.frameDistance;
+                     if (a.windowID != b.windowID) return a.windowID < b.windowID;
+                     return a.documentIndex < b.documentIndex;
+                   });
   for (const auto& candidate : candidates) {
     const auto d = static_cast<std::size_t>(candidate.documentIndex);
     if (matched.count(candidate.windowID) || used[d]) continue;

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "model/snapshot.h"
 #include "platform/apple_script_running.h"
 #include "windowsystem/finder_window_document_providing.h"
-#include "model/snapshot.h"
 
 namespace stowmere {
 

@@ -23,17 +23,17 @@ bool belongsInLayout(const ManagedWindow& window) {
 // adds its own (composition, length) when the layout is saved.
 std::string checkedName(std::string_view name) {
   std::string trimmed = trimmedText(name);
-  if (!hasOnlyNameCharacters(trimmed)) throw StowmereError::of(StowmereError::Case::profileNameInvalid);
+  if (!hasOnlyNameCharacters(trimmed))
+    throw StowmereError::of(StowmereError::Case::profileNameInvalid);
   return trimmed;
 }
 
 }  // namespace
 
-ProfileCaptureService::ProfileCaptureService(WindowSystemControlling& windowSystem,
-                                             ApplicationIdentifying& applicationIdentifier,
-                                             FinderWindowDocumentProviding& finderWindowDocumentProvider,
-                                             ScreenReading& screens, const Clock& clock,
-                                             std::string stowmereBundleIdentifier)
+ProfileCaptureService::ProfileCaptureService(
+    WindowSystemControlling& windowSystem, ApplicationIdentifying& applicationIdentifier,
+    FinderWindowDocumentProviding& finderWindowDocumentProvider, ScreenReading& screens,
+    const Clock& clock, std::string stowmereBundleIdentifier)
     : windowSystem_(windowSystem),
       applicationIdentifier_(applicationIdentifier),
       finderWindowDocumentProvider_(finderWindowDocumentProvider),
@@ -51,7 +51,8 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
   std::map<std::int64_t, std::string> bundleIdentifiers;
   std::vector<ManagedWindow> finderWindows;
   for (const auto& window : windows) {
-    auto identifier = applicationIdentifier_.bundleIdentifierForProcess(static_cast<std::int32_t>(window.pid));
+    auto identifier =
+        applicationIdentifier_.bundleIdentifierForProcess(static_cast<std::int32_t>(window.pid));
     if (!identifier) continue;
     if (*identifier == kFinderBundleIdentifier) finderWindows.push_back(window);
     bundleIdentifiers[window.id] = std::move(*identifier);
@@ -94,7 +95,8 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
 
     WindowPlacement placement;
     std::string applicationKey = window.app;
-    if (const auto identifier = bundleIdentifiers.find(window.id); identifier != bundleIdentifiers.end()) {
+    if (const auto identifier = bundleIdentifiers.find(window.id);
+        identifier != bundleIdentifiers.end()) {
       if (identifier->second == stowmereBundleIdentifier_) continue;
       placement.bundleIdentifier = identifier->second;
       applicationKey = identifier->second;
@@ -110,7 +112,8 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
     }
     placement.normalizedFrame = {(window.frame.x - display.frame.x) / display.frame.w,
                                  (window.frame.y - display.frame.y) / display.frame.h,
-                                 window.frame.w / display.frame.w, window.frame.h / display.frame.h};
+                                 window.frame.w / display.frame.w,
+                                 window.frame.h / display.frame.h};
     placement.app = window.app;
     placement.title = window.title;
     placement.capturedWindowID = window.id;
@@ -122,9 +125,11 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
     DisplayLayout layout;
     layout.uuid = display.uuid;
     const auto desktops = desktopsByDisplay.find(display.index);
-    layout.normalSpaceCount =
-        desktops == desktopsByDisplay.end() ? 0 : static_cast<std::int64_t>(desktops->second.size());
-    if (const auto displayName = displayNames.find(display.uuid); displayName != displayNames.end()) {
+    layout.normalSpaceCount = desktops == desktopsByDisplay.end()
+                                  ? 0
+                                  : static_cast<std::int64_t>(desktops->second.size());
+    if (const auto displayName = displayNames.find(display.uuid);
+        displayName != displayNames.end()) {
       layout.localizedName = displayName->second;
     }
     if (display.frame.h > 0) layout.aspectRatio = display.frame.w / display.frame.h;

@@ -4,9 +4,8 @@
 // setup.
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "cli/command.h"
 #include "cli/model_session.h"
@@ -24,14 +23,14 @@ struct LayoutArguments {
 };
 
 ui::DisplayNaming namingOf(const AppModel& model) {
-  return [&model](const std::string& uuid, const std::optional<std::string>& saved, std::int64_t number) {
-    return model.displayName(uuid, saved, number);
-  };
+  return [&model](const std::string& uuid, const std::optional<std::string>& saved,
+                  std::int64_t number) { return model.displayName(uuid, saved, number); };
 }
 
 // Runs `command` in a session; failures before the model could act are reported like notices.
 template <typename Command>
-ExitStatus inSession(const CommandContext& context, WindowSystemNeed need, Command command, bool runsAgent = false) {
+ExitStatus inSession(const CommandContext& context, WindowSystemNeed need, Command command,
+                     bool runsAgent = false) {
   std::unique_ptr<ModelSession> session;
   try {
     session = std::make_unique<ModelSession>(context, need, runsAgent);
@@ -80,10 +79,12 @@ ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments
     session.model().applyProfile(session.layoutNamed(arguments.name));
     session.runUntilIdle();
     nlohmann::json extra = nlohmann::json::object();
-    if (const auto& report = session.state().lastRestoreReport) extra["report"] = reportJson(*report);
+    if (const auto& report = session.state().lastRestoreReport)
+      extra["report"] = reportJson(*report);
     if (!context.options.json && session.state().lastRestoreReport) {
       // The report window by window, as progress detail: the notice on stdout stays the result.
-      for (const auto& event : session.state().lastRestoreReport->events) context.streams.err << event.message << '\n';
+      for (const auto& event : session.state().lastRestoreReport->events)
+        context.streams.err << event.message << '\n';
     }
     return session.finish(std::move(extra));
   });
@@ -128,33 +129,42 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
       for (const auto& display : details) {
         nlohmann::json desktops = nlohmann::json::array();
         for (const auto& space : display.spaces) {
-          desktops.push_back(
-              {{"ordinal", space.ordinal}, {"applicationsText", space.applicationsText}, {"isEmpty", space.isEmpty}});
+          desktops.push_back({{"ordinal", space.ordinal},
+                              {"applicationsText", space.applicationsText},
+                              {"isEmpty", space.isEmpty}});
         }
-        displays.push_back({{"uuid", display.uuid},
-                            {"title", display.title},
-                            {"aspectRatio", display.aspectRatio ? nlohmann::json(*display.aspectRatio) : nlohmann::json()},
-                            {"desktops", std::move(desktops)}});
+        displays.push_back(
+            {{"uuid", display.uuid},
+             {"title", display.title},
+             {"aspectRatio",
+              display.aspectRatio ? nlohmann::json(*display.aspectRatio) : nlohmann::json()},
+             {"desktops", std::move(desktops)}});
       }
       out << nlohmann::json{{"profile", profileToJson(layout)},
                             {"displayLine", ui::displayLine(layout, naming)},
                             {"summaryLine", ui::summaryLine(layout)},
-                            {"hasPreviousVersion", session.state().profilesWithPreviousVersion.contains(layout.name)},
+                            {"hasPreviousVersion",
+                             session.state().profilesWithPreviousVersion.contains(layout.name)},
                             {"displays", std::move(displays)}}
                  .dump(2)
           << '\n';
       return ExitStatus::success;
     }
-    out << layout.name << '\n' << ui::displayLine(layout, naming) << '\n' << ui::summaryLine(layout) << '\n';
-    if (layout.autoRestoreEnabled) out << localized("Applied automatically when these displays are connected") << '\n';
+    out << layout.name << '\n'
+        << ui::displayLine(layout, naming) << '\n'
+        << ui::summaryLine(layout) << '\n';
+    if (layout.autoRestoreEnabled)
+      out << localized("Applied automatically when these displays are connected") << '\n';
     if (session.state().profilesWithPreviousVersion.contains(layout.name)) {
       out << localized("Previous version kept") << '\n';
     }
     for (const auto& display : details) {
-      out << '\n' << display.title << " · " << ui::desktopCountText(static_cast<std::int64_t>(display.spaces.size()))
-          << '\n';
+      out << '\n'
+          << display.title << " · "
+          << ui::desktopCountText(static_cast<std::int64_t>(display.spaces.size())) << '\n';
       for (const auto& space : display.spaces) {
-        out << "  " << localized("Desktop {}", space.ordinal) << ": " << space.applicationsText << '\n';
+        out << "  " << localized("Desktop {}", space.ordinal) << ": " << space.applicationsText
+            << '\n';
       }
     }
     return ExitStatus::success;
@@ -175,7 +185,8 @@ ExitStatus status(const CommandContext& context) {
         {"accessibilityTrusted", localized("Move and resize windows"), state.accessibilityTrusted,
          state.accessibilityTrusted ? localized("Accessibility access is ready")
                                     : localized("Accessibility access is required")},
-        {"separateSpacesEnabled", localized("Separate Desktops on each display"), state.separateSpacesEnabled,
+        {"separateSpacesEnabled", localized("Separate Desktops on each display"),
+         state.separateSpacesEnabled,
          state.separateSpacesEnabled ? localized("Display Desktops are ready")
                                      : localized("Turn on “Displays have separate Spaces”")},
         {"spaceOrderStable", localized("Keep Desktop order fixed"), stable,
@@ -201,7 +212,8 @@ ExitStatus status(const CommandContext& context) {
     for (const auto& condition : conditions) {
       out << (condition.met ? "✓ " : "✗ ") << condition.title << ": " << condition.line << '\n';
     }
-    for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID) out << "  " << name << " (" << uuid << ")\n";
+    for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID)
+      out << "  " << name << " (" << uuid << ")\n";
     return ExitStatus::success;
   });
 }
@@ -210,14 +222,18 @@ ExitStatus status(const CommandContext& context) {
 // display automation; until then it starts the model (which requests its start-up check) and
 // keeps it running on the event loop.
 ExitStatus run(const CommandContext& context) {
-  return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-    context.streams.err << session.state().runtimeMessage << '\n';
-    session.runForever();
-    return ExitStatus::success;
-  }, true);
+  return inSession(
+      context, WindowSystemNeed::required,
+      [&](ModelSession& session) {
+        context.streams.err << session.state().runtimeMessage << '\n';
+        session.runForever();
+        return ExitStatus::success;
+      },
+      true);
 }
 
-CLI::App* withName(CLI::App& app, const char* command, const char* description, LayoutArguments& arguments) {
+CLI::App* withName(CLI::App& app, const char* command, const char* description,
+                   LayoutArguments& arguments) {
   auto* subcommand = app.add_subcommand(command, description);
   subcommand->add_option("NAME", arguments.name, "the layout's name")->required();
   return subcommand;
@@ -229,22 +245,32 @@ std::vector<CommandRegistration> addLayoutCommands(CLI::App& app) {
   auto arguments = std::make_shared<LayoutArguments>();
   auto& args = *arguments;
   auto bind = [arguments](ExitStatus (*action)(const CommandContext&, const LayoutArguments&)) {
-    return [arguments, action](const CommandContext& context) { return action(context, *arguments); };
+    return
+        [arguments, action](const CommandContext& context) { return action(context, *arguments); };
   };
   std::vector<CommandRegistration> commands;
-  commands.push_back({withName(app, "show", "the displays and Desktops of a layout", args), bind(show)});
-  commands.push_back({withName(app, "save", "save the current windows as a new layout", args), bind(save)});
-  commands.push_back({withName(app, "update", "save the current windows into a layout", args), bind(update)});
-  commands.push_back({withName(app, "apply", "put the windows where a layout has them", args), bind(apply)});
+  commands.push_back(
+      {withName(app, "show", "the displays and Desktops of a layout", args), bind(show)});
+  commands.push_back(
+      {withName(app, "save", "save the current windows as a new layout", args), bind(save)});
+  commands.push_back(
+      {withName(app, "update", "save the current windows into a layout", args), bind(update)});
+  commands.push_back(
+      {withName(app, "apply", "put the windows where a layout has them", args), bind(apply)});
   auto* renameCommand = withName(app, "rename", "give a layout another name", args);
   renameCommand->add_option("NEW", args.newName, "the new name")->required();
   commands.push_back({renameCommand, bind(rename)});
   commands.push_back({withName(app, "delete", "delete a layout", args), bind(remove)});
-  commands.push_back({withName(app, "recover", "swap a layout with its previous version", args), bind(recover)});
-  auto* autoCommand = withName(app, "auto", "apply a layout automatically when its displays are connected", args);
-  autoCommand->add_option("STATE", args.onOff, "on or off")->required()->check(CLI::IsMember({"on", "off"}));
+  commands.push_back(
+      {withName(app, "recover", "swap a layout with its previous version", args), bind(recover)});
+  auto* autoCommand =
+      withName(app, "auto", "apply a layout automatically when its displays are connected", args);
+  autoCommand->add_option("STATE", args.onOff, "on or off")
+      ->required()
+      ->check(CLI::IsMember({"on", "off"}));
   commands.push_back({autoCommand, bind(automatic)});
-  commands.push_back({app.add_subcommand("status", "the runtime, the setup conditions and the displays"), status});
+  commands.push_back(
+      {app.add_subcommand("status", "the runtime, the setup conditions and the displays"), status});
   commands.push_back({app.add_subcommand("run", "stay running as the agent"), run});
   return commands;
 }

@@ -32,12 +32,15 @@ ExitStatus listLayouts(const CommandContext& context) {
     out << localized("No layouts saved yet.") << '\n';
     return ExitStatus::success;
   }
-  const ui::DisplayNaming naming = [&](const std::string& uuid, const std::optional<std::string>& saved,
-                                       std::int64_t number) { return session->model().displayName(uuid, saved, number); };
+  const ui::DisplayNaming naming =
+      [&](const std::string& uuid, const std::optional<std::string>& saved, std::int64_t number) {
+        return session->model().displayName(uuid, saved, number);
+      };
   for (const auto& profile : state.profiles) {
     out << profile.name;
     if (profile.autoRestoreEnabled) out << " · " << localized("automatic");
-    if (state.profilesWithPreviousVersion.contains(profile.name)) out << " · " << localized("previous version kept");
+    if (state.profilesWithPreviousVersion.contains(profile.name))
+      out << " · " << localized("previous version kept");
     out << "\n  " << ui::displayLine(profile, naming) << "\n  " << ui::summaryLine(profile) << '\n';
   }
   return ExitStatus::success;

@@ -63,8 +63,9 @@ nlohmann::json noticeJson(const UserNotice& notice) {
 
 ExitStatus reportFailure(const CommandContext& context, const std::string& message) {
   if (context.options.json) {
-    context.streams.out << nlohmann::json{{"notice", noticeJson({UserNotice::Kind::failure, message})}}.dump(2)
-                        << '\n';
+    context.streams.out
+        << nlohmann::json{{"notice", noticeJson({UserNotice::Kind::failure, message})}}.dump(2)
+        << '\n';
   } else {
     context.streams.err << message << '\n';
   }
@@ -86,8 +87,8 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   const auto home = context.environment("HOME");
   const std::filesystem::path autostart =
       xdgConfig && !xdgConfig->empty() ? std::filesystem::path(*xdgConfig) / "autostart"
-      : home                         ? std::filesystem::path(*home) / ".config" / "autostart"
-                                     : configFolder / "autostart";
+      : home                           ? std::filesystem::path(*home) / ".config" / "autostart"
+                                       : configFolder / "autostart";
   loginItem_ = std::make_unique<XdgAutostartLoginItem>(fileSystem_, autostart, "stowmere run");
 
   RuntimeConfiguration configuration;
@@ -102,11 +103,14 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
     configuration.windowSystem.kind = WindowSystemChoice::Kind::none;
     configuration.storeWithoutWindowSystem = true;
   }
-  runtime_ = std::make_unique<StowmereRuntimeConfigurator>(configuration, fileSystem_, clock_, quiet.accessibility);
+  runtime_ = std::make_unique<StowmereRuntimeConfigurator>(configuration, fileSystem_, clock_,
+                                                           quiet.accessibility);
 
-  model_ = std::make_unique<AppModel>(AppModelCollaborators{
-      *preferences_, quiet.notifications, *loginItem_, quiet.telemetry, quiet.spaceOrder, quiet.accessibility,
-      quiet.settings, *runtime_, quiet.automation, quiet.automation, quiet.automation, loop_, background_, clock_},
+  model_ = std::make_unique<AppModel>(
+      AppModelCollaborators{*preferences_, quiet.notifications, *loginItem_, quiet.telemetry,
+                            quiet.spaceOrder, quiet.accessibility, quiet.settings, *runtime_,
+                            quiet.automation, quiet.automation, quiet.automation, loop_,
+                            background_, clock_},
       runsAgent);
   model_->setChangeHandler([this] {
     const auto& label = model_->state().busyLabel;
@@ -121,7 +125,8 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   if (need == WindowSystemNeed::reported) return;
   // The runtime message keeps why the runtime couldn't be built.
   if (!model_->hasProfileStore()) throw SessionError(state().runtimeMessage);
-  if (need == WindowSystemNeed::required && !model_->hasWindowSystem()) throw SessionError(state().runtimeMessage);
+  if (need == WindowSystemNeed::required && !model_->hasWindowSystem())
+    throw SessionError(state().runtimeMessage);
   // Start-up notices describe the start, not the command.
   model_->dismissNotice();
 }
@@ -148,7 +153,8 @@ ExitStatus ModelSession::finish(nlohmann::json extra) {
     if (notice) extra["notice"] = noticeJson(*notice);
     context_.streams.out << extra.dump(2) << '\n';
   } else if (notice) {
-    auto& stream = notice->kind == UserNotice::Kind::failure ? context_.streams.err : context_.streams.out;
+    auto& stream =
+        notice->kind == UserNotice::Kind::failure ? context_.streams.err : context_.streams.out;
     stream << notice->message << '\n';
   }
   return exitStatusOf(notice);

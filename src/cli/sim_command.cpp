@@ -4,9 +4,8 @@
 // file, so scripts and other stowmere processes always see a whole, consistent desktop.
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
 
@@ -56,8 +55,8 @@ std::optional<WindowFrame> parseFrame(const std::string& text) {
 
 ExitStatus report(const CommandContext& context, const std::string& message) {
   if (context.options.json) {
-    context.streams.out << nlohmann::json{{"notice", {{"kind", "info"}, {"message", message}}}}.dump(2)
-                        << '\n';
+    context.streams.out
+        << nlohmann::json{{"notice", {{"kind", "info"}, {"message", message}}}}.dump(2) << '\n';
   } else {
     context.streams.out << message << '\n';
   }
@@ -80,7 +79,8 @@ struct SimCommand {
   SimAction action;
 };
 
-CLI::App* withPath(CLI::App& sim, const char* name, const char* description, SimArguments& arguments) {
+CLI::App* withPath(CLI::App& sim, const char* name, const char* description,
+                   SimArguments& arguments) {
   auto* command = sim.add_subcommand(name, description);
   command->add_option("PATH", arguments.path, "the world file")->required();
   return command;
@@ -93,7 +93,8 @@ void addWindowArgument(CLI::App& command, SimArguments& arguments) {
 ExitStatus initWorld(const CommandContext& context, const SimArguments& arguments) {
   PosixFileSystem fileSystem;
   WorldFile::create(arguments.path, *presetWorld(arguments.preset), fileSystem);
-  return report(context, localized("Created the simulated desktop “{}” ({}).", arguments.path, arguments.preset));
+  return report(context, localized("Created the simulated desktop “{}” ({}).", arguments.path,
+                                   arguments.preset));
 }
 
 ExitStatus showWorld(const CommandContext& context, const SimArguments& arguments) {
@@ -121,7 +122,8 @@ CommandRegistration addSimCommand(CLI::App& app) {
   std::vector<SimCommand> commands;
 
   auto* init = withPath(*sim, "init", "create a world (never over an existing file)", args);
-  init->add_option("--preset", args.preset, "demo or empty")->check(CLI::IsMember({"demo", "empty"}));
+  init->add_option("--preset", args.preset, "demo or empty")
+      ->check(CLI::IsMember({"demo", "empty"}));
   commands.push_back({init, initWorld});
 
   auto* show = withPath(*sim, "show", "a picture of the desktop", args);
@@ -131,23 +133,28 @@ CommandRegistration addSimCommand(CLI::App& app) {
   auto* move = withPath(*sim, "move", "move a window as its user would", args);
   addWindowArgument(*move, args);
   move->add_option("--display", args.display, "the display's UUID");
-  move->add_option("--desktop", args.desktop, "Desktop N of the display")->check(CLI::PositiveNumber);
-  move->add_option("--frame", args.frame, "X,Y,W,H in global points")->check([](const std::string& text) {
-    return parseFrame(text) ? std::string() : "expected X,Y,W,H with W and H above 0, got " + text;
-  });
-  commands.push_back({move, [move](const CommandContext& context, const SimArguments& a) {
-                        UserMove request;
-                        if (move->count("--display") > 0) request.displayUUID = a.display;
-                        if (move->count("--desktop") > 0) request.desktop = a.desktop;
-                        if (move->count("--frame") > 0) request.frame = parseFrame(a.frame);
-                        changeWorld(a, [&](World& world, WallTime) { userMoveWindow(world, a.window, request); });
-                        return report(context, localized("Moved window {}.", a.window));
-                      }});
+  move->add_option("--desktop", args.desktop, "Desktop N of the display")
+      ->check(CLI::PositiveNumber);
+  move->add_option("--frame", args.frame, "X,Y,W,H in global points")
+      ->check([](const std::string& text) {
+        return parseFrame(text) ? std::string()
+                                : "expected X,Y,W,H with W and H above 0, got " + text;
+      });
+  commands.push_back(
+      {move, [move](const CommandContext& context, const SimArguments& a) {
+         UserMove request;
+         if (move->count("--display") > 0) request.displayUUID = a.display;
+         if (move->count("--desktop") > 0) request.desktop = a.desktop;
+         if (move->count("--frame") > 0) request.frame = parseFrame(a.frame);
+         changeWorld(a, [&](World& world, WallTime) { userMoveWindow(world, a.window, request); });
+         return report(context, localized("Moved window {}.", a.window));
+       }});
 
   auto* close = withPath(*sim, "close", "close a window", args);
   addWindowArgument(*close, args);
   commands.push_back({close, [](const CommandContext& context, const SimArguments& a) {
-                        changeWorld(a, [&](World& world, WallTime) { userCloseWindow(world, a.window); });
+                        changeWorld(
+                            a, [&](World& world, WallTime) { userCloseWindow(world, a.window); });
                         return report(context, localized("Closed window {}.", a.window));
                       }});
 
@@ -175,45 +182,58 @@ CommandRegistration addSimCommand(CLI::App& app) {
 
   auto* disconnect = withPath(*sim, "disconnect", "unplug a display", args);
   disconnect->add_option("DISPLAY", args.display, "the display's UUID")->required();
-  commands.push_back({disconnect, [](const CommandContext& context, const SimArguments& a) {
-                        changeWorld(a, [&](World& world, WallTime now) { userDisconnectDisplay(world, a.display, now); });
-                        return report(context, localized("Display {} was disconnected.", a.display));
-                      }});
+  commands.push_back(
+      {disconnect, [](const CommandContext& context, const SimArguments& a) {
+         changeWorld(
+             a, [&](World& world, WallTime now) { userDisconnectDisplay(world, a.display, now); });
+         return report(context, localized("Display {} was disconnected.", a.display));
+       }});
 
   auto* connect = withPath(*sim, "connect", "plug a display in again", args);
   connect->add_option("DISPLAY", args.display, "the display's UUID")->required();
   commands.push_back({connect, [](const CommandContext& context, const SimArguments& a) {
-                        changeWorld(a, [&](World& world, WallTime now) { userConnectDisplay(world, a.display, now); });
+                        changeWorld(a, [&](World& world, WallTime now) {
+                          userConnectDisplay(world, a.display, now);
+                        });
                         return report(context, localized("Display {} was connected.", a.display));
                       }});
 
   auto* removeDesktop = withPath(*sim, "remove-desktop", "remove Desktop N of a display", args);
   removeDesktop->add_option("DISPLAY", args.display, "the display's UUID")->required();
-  removeDesktop->add_option("N", args.desktop, "the Desktop's number")->required()->check(CLI::PositiveNumber);
+  removeDesktop->add_option("N", args.desktop, "the Desktop's number")
+      ->required()
+      ->check(CLI::PositiveNumber);
   commands.push_back({removeDesktop, [](const CommandContext& context, const SimArguments& a) {
-                        changeWorld(a, [&](World& world, WallTime) { userRemoveDesktop(world, a.display, a.desktop); });
-                        return report(context, localized("Desktop {} of display {} was removed.", a.desktop, a.display));
+                        changeWorld(a, [&](World& world, WallTime) {
+                          userRemoveDesktop(world, a.display, a.desktop);
+                        });
+                        return report(context, localized("Desktop {} of display {} was removed.",
+                                                         a.desktop, a.display));
                       }});
 
-  auto* shuffle = withPath(*sim, "shuffle", "scatter every window over displays, Desktops and frames", args);
+  auto* shuffle =
+      withPath(*sim, "shuffle", "scatter every window over displays, Desktops and frames", args);
   shuffle->add_option("--seed", args.seed, "the same seed gives the same shuffle");
   commands.push_back({shuffle, [](const CommandContext& context, const SimArguments& a) {
                         const std::uint64_t seed = a.seed ? *a.seed : std::random_device{}();
                         changeWorld(a, [&](World& world, WallTime) { userShuffle(world, seed); });
-                        return report(context, localized("The windows were shuffled (seed {}).", seed));
+                        return report(context,
+                                      localized("The windows were shuffled (seed {}).", seed));
                       }});
 
   for (const auto* kind : {"wake", "unlock"}) {
-    auto* notify = withPath(*sim, kind,
-                            std::string_view(kind) == "wake" ? "play the system's wake notification"
-                                                             : "play the session-unlock notification",
-                            args);
-    commands.push_back({notify, [kind](const CommandContext& context, const SimArguments& a) {
-                          changeWorld(a, [&](World& world, WallTime now) { appendEvent(world, kind, now); });
-                          return report(context, std::string_view(kind) == "wake"
-                                                     ? localized("The system woke up.")
-                                                     : localized("The session was unlocked."));
-                        }});
+    auto* notify =
+        withPath(*sim, kind,
+                 std::string_view(kind) == "wake" ? "play the system's wake notification"
+                                                  : "play the session-unlock notification",
+                 args);
+    commands.push_back(
+        {notify, [kind](const CommandContext& context, const SimArguments& a) {
+           changeWorld(a, [&](World& world, WallTime now) { appendEvent(world, kind, now); });
+           return report(context, std::string_view(kind) == "wake"
+                                      ? localized("The system woke up.")
+                                      : localized("The session was unlocked."));
+         }});
   }
 
   return {sim, [arguments, commands](const CommandContext& context) {

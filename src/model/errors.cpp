@@ -26,8 +26,7 @@ std::string describe(StowmereError::Case errorCase, const StowmereError::Value& 
   const auto* name = std::get_if<std::string>(&value);
   const auto* number = std::get_if<std::int64_t>(&value);
   switch (errorCase) {
-    case Case::zaraZuzaOperationFailed:
-      return name ? *name : std::string();
+    case Case::zaraZuzaOperationFailed: return name ? *name : std::string();
     case Case::windowNotFound:
       return text(language, "The window is no longer open, so it couldn’t be placed.");
     case Case::missionControlControlNotFound:
@@ -37,8 +36,7 @@ std::string describe(StowmereError::Case errorCase, const StowmereError::Value& 
     case Case::missionControlActionFailed:
       return text(language, "A new Desktop couldn’t be created. Wait a moment, then try again.");
     case Case::profileNotFound:
-      return text(language,
-                  "The “{}” layout couldn’t be found. Refresh the list, then try again.",
+      return text(language, "The “{}” layout couldn’t be found. Refresh the list, then try again.",
                   name ? *name : std::string());
     case Case::profileAlreadyExists:
       return text(language, "A layout named “{}” already exists.", name ? *name : std::string());

@@ -30,13 +30,13 @@ class StowmereError final : public Failure {
  public:
   // Cases with an associated value come first.
   enum class Case {
-    zaraZuzaOperationFailed,  // string: a complete sentence written by the raiser
-    windowNotFound,           // integer: the window number
+    zaraZuzaOperationFailed,        // string: a complete sentence written by the raiser
+    windowNotFound,                 // integer: the window number
     missionControlControlNotFound,  // string: diagnostic detail, never shown
     missionControlActionFailed,     // string: diagnostic detail, never shown
-    profileNotFound,          // string: the layout name as the caller gave it
-    profileAlreadyExists,     // string: the normalized layout name
-    spaceCreationTimedOut,    // integer: the display index
+    profileNotFound,                // string: the layout name as the caller gave it
+    profileAlreadyExists,           // string: the normalized layout name
+    spaceCreationTimedOut,          // integer: the display index
     zaraZuzaUnavailable,
     accessibilityPermissionMissing,
     restoreCancelled,

@@ -1,8 +1,7 @@
 #include "model/json_fields.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
+#include <fmt/format.h>
 #include <limits>
 
 #include "model/errors.h"
@@ -36,7 +35,8 @@ std::string asString(const nlohmann::json& value, std::string_view key) {
 std::int64_t asInt64(const nlohmann::json& value, std::string_view key) {
   if (value.is_number_integer()) {
     if (value.is_number_unsigned() &&
-        value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        value.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       wrongType(key, "a 64-bit integer", value);
     }
     return value.get<std::int64_t>();

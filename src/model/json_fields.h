@@ -4,9 +4,8 @@
 // system shares: a missing required key or a value of the wrong type is a DecodingError naming the
 // key; an optional key may be absent (or null); unknown keys are ignored; numbers are finite.
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +47,10 @@ double finite(double value, std::string_view key);
 // Frames of every kind (absolute or relative to a display) are written as {"x", "y", "w", "h"}.
 template <typename Frame>
 nlohmann::json frameToJson(const Frame& frame) {
-  return nlohmann::json{{"x", finite(frame.x, "x")}, {"y", finite(frame.y, "y")},
-                        {"w", finite(frame.w, "w")}, {"h", finite(frame.h, "h")}};
+  return nlohmann::json{{"x", finite(frame.x, "x")},
+                        {"y", finite(frame.y, "y")},
+                        {"w", finite(frame.w, "w")},
+                        {"h", finite(frame.h, "h")}};
 }
 template <typename Frame>
 Frame frameFromJson(const nlohmann::json& object, std::string_view key) {

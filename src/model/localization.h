@@ -5,7 +5,6 @@
 // sentence as a whole and may move the values around.
 
 #include <fmt/format.h>
-
 #include <memory>
 #include <optional>
 #include <string>

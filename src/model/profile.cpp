@@ -33,7 +33,8 @@ std::map<std::string, std::int64_t> StowmereProfile::spaceCountsByDisplay() cons
   if (!displayLayouts.empty()) {
     for (const auto& display : displayLayouts) keepLargest(display.uuid, display.normalSpaceCount);
   } else {
-    for (const auto& placement : placements) keepLargest(placement.displayUUID, placement.spaceOrdinal);
+    for (const auto& placement : placements)
+      keepLargest(placement.displayUUID, placement.spaceOrdinal);
   }
   return counts;
 }

@@ -31,23 +31,23 @@ struct WindowFrame {
 };
 
 struct DisplayLayout {
-  std::string uuid;                        // upper-case hexadecimal with dashes
-  std::int64_t normalSpaceCount = 0;       // ordinary Desktops at capture; may be 0
+  std::string uuid;                          // upper-case hexadecimal with dashes
+  std::int64_t normalSpaceCount = 0;         // ordinary Desktops at capture; may be 0
   std::optional<std::string> localizedName;  // trimmed; absent when empty or unknown
-  std::optional<double> aspectRatio;       // width ÷ height; absent when height wasn't positive
+  std::optional<double> aspectRatio;         // width ÷ height; absent when height wasn't positive
   friend bool operator==(const DisplayLayout&, const DisplayLayout&) = default;
 };
 
 struct WindowPlacement {
-  std::string app;                             // application name as reported for the window
+  std::string app;  // application name as reported for the window
   std::optional<std::string> bundleIdentifier;
   std::string title;
-  std::int64_t capturedWindowID = 0;           // window number at capture, for reference
-  std::int64_t appOrdinal = 0;                 // 1-based rank among the application's windows
+  std::int64_t capturedWindowID = 0;  // window number at capture, for reference
+  std::int64_t appOrdinal = 0;        // 1-based rank among the application's windows
   std::string displayUUID;
-  std::int64_t spaceOrdinal = 0;               // 1-based among the display's ordinary Desktops
+  std::int64_t spaceOrdinal = 0;  // 1-based among the display's ordinary Desktops
   NormalizedFrame normalizedFrame;
-  std::optional<std::string> documentURL;      // Finder windows only: the folder's file URL
+  std::optional<std::string> documentURL;  // Finder windows only: the folder's file URL
   friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };
 

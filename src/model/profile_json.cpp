@@ -14,14 +14,16 @@ using nlohmann::json;
 json displayToJson(const DisplayLayout& display) {
   json object{{"uuid", display.uuid}, {"normalSpaceCount", display.normalSpaceCount}};
   if (display.localizedName) object["localizedName"] = *display.localizedName;
-  if (display.aspectRatio) object["aspectRatio"] = jsonio::finite(*display.aspectRatio, "aspectRatio");
+  if (display.aspectRatio)
+    object["aspectRatio"] = jsonio::finite(*display.aspectRatio, "aspectRatio");
   return object;
 }
 
 DisplayLayout displayFromJson(const json& object) {
   jsonio::asObject(object, "displayLayouts");
   return {jsonio::requireString(object, "uuid"), jsonio::requireInt64(object, "normalSpaceCount"),
-          jsonio::optionalString(object, "localizedName"), jsonio::optionalDouble(object, "aspectRatio")};
+          jsonio::optionalString(object, "localizedName"),
+          jsonio::optionalDouble(object, "aspectRatio")};
 }
 
 json placementToJson(const WindowPlacement& placement) {
@@ -85,7 +87,8 @@ StowmereProfile profileFromJson(const nlohmann::json& object) {
       profile.displayLayouts.push_back(displayFromJson(display));
     }
   }
-  for (const auto& placement : jsonio::asArray(jsonio::requireMember(object, "placements"), "placements")) {
+  for (const auto& placement :
+       jsonio::asArray(jsonio::requireMember(object, "placements"), "placements")) {
     profile.placements.push_back(placementFromJson(placement));
   }
   // Before version 2 the flag did not exist: whatever such a file says, it is off.
@@ -98,6 +101,8 @@ std::string encodeProfile(const StowmereProfile& profile) {
   return jsonio::dumpPretty(profileToJson(profile));
 }
 
-StowmereProfile decodeProfile(std::string_view text) { return profileFromJson(jsonio::parse(text)); }
+StowmereProfile decodeProfile(std::string_view text) {
+  return profileFromJson(jsonio::parse(text));
+}
 
 }  // namespace stowmere

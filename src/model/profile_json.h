@@ -9,7 +9,6 @@
 // wrong type, or an unreadable date, makes the whole document a DecodingError.
 
 #include <nlohmann/json_fwd.hpp>
-
 #include <string>
 #include <string_view>
 
@@ -17,7 +16,8 @@
 
 namespace stowmere {
 
-nlohmann::json profileToJson(const StowmereProfile& profile);  // EncodingError on a non-finite number
+nlohmann::json profileToJson(
+    const StowmereProfile& profile);  // EncodingError on a non-finite number
 StowmereProfile profileFromJson(const nlohmann::json& object);  // DecodingError
 
 std::string encodeProfile(const StowmereProfile& profile);

@@ -24,10 +24,10 @@ struct RestoreEvent {
 
 // The result of applying a layout, window by window.
 struct RestoreReport {
-  std::int64_t restored = 0;       // placements whose window ended on its saved Desktop
-  std::int64_t skipped = 0;        // display, Desktop or window not found
-  std::int64_t failed = 0;         // placements that couldn't be completed
-  std::int64_t createdSpaces = 0;  // Desktops created during the apply
+  std::int64_t restored = 0;         // placements whose window ended on its saved Desktop
+  std::int64_t skipped = 0;          // display, Desktop or window not found
+  std::int64_t failed = 0;           // placements that couldn't be completed
+  std::int64_t createdSpaces = 0;    // Desktops created during the apply
   std::vector<RestoreEvent> events;  // in the order they happened
 
   friend bool operator==(const RestoreReport&, const RestoreReport&) = default;

@@ -19,8 +19,8 @@ namespace stowmere {
 
 // A display as first read, before its Spaces are known.
 struct DisplayDescriptor {
-  std::uint32_t id = 0;   // the window server's display number
-  std::string uuid;       // upper-case hexadecimal with dashes
+  std::uint32_t id = 0;    // the window server's display number
+  std::string uuid;        // upper-case hexadecimal with dashes
   std::int64_t index = 0;  // 1-based, main display first
   WindowFrame frame;
   bool isMain = false;

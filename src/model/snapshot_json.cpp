@@ -26,12 +26,9 @@ WindowFrame windowFrameFromJson(const json& object, std::string_view key) {
 }
 
 json managedDisplayToJson(const ManagedDisplay& display) {
-  return json{{"id", display.id},
-              {"uuid", display.uuid},
-              {"index", display.index},
-              {"frame", windowFrameToJson(display.frame)},
-              {"spaces", display.spaces},
-              {"has-focus", display.hasFocus}};
+  return json{{"id", display.id},         {"uuid", display.uuid},
+              {"index", display.index},   {"frame", windowFrameToJson(display.frame)},
+              {"spaces", display.spaces}, {"has-focus", display.hasFocus}};
 }
 
 ManagedDisplay managedDisplayFromJson(const json& object) {

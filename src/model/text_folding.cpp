@@ -15,7 +15,8 @@ std::string foldedTitle(std::string_view title) {
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return trimmed;
 
-  const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(trimmed.data(), static_cast<int32_t>(trimmed.size())));
+  const auto text = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(trimmed.data(), static_cast<int32_t>(trimmed.size())));
   const icu::UnicodeString decomposed = nfd->normalize(text, status);
   // Accents are the combining marks that decomposition split off.
   icu::UnicodeString bare;

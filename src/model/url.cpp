@@ -1,9 +1,8 @@
 #include "model/url.h"
 
-#include <uriparser/Uri.h>
-
 #include <algorithm>
 #include <memory>
+#include <uriparser/Uri.h>
 #include <vector>
 
 namespace stowmere {

@@ -22,7 +22,8 @@ struct Url {
   friend bool operator==(const Url&, const Url&) = default;
 };
 
-// The text parsed and written back as a URL's absolute string; text that is not a URL stays as it is.
+// The text parsed and written back as a URL's absolute string; text that is not a URL stays as it
+// is.
 std::string normalizedURLString(std::string_view text);
 
 // A folder or file path as a file URL ("/Users/ana/My Files" → "file:///Users/ana/My%20Files").

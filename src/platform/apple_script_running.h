@@ -19,7 +19,9 @@ struct AppleEventDescriptor {
   // A string element (whose integer form is 0) and an integer element (whose string form is
   // its decimal text), as replies carry them.
   static AppleEventDescriptor string(std::string value) { return {std::move(value), 0, {}}; }
-  static AppleEventDescriptor integer(std::int32_t value) { return {std::to_string(value), value, {}}; }
+  static AppleEventDescriptor integer(std::int32_t value) {
+    return {std::to_string(value), value, {}};
+  }
   static AppleEventDescriptor list(std::vector<AppleEventDescriptor> items) {
     return {std::nullopt, 0, std::move(items)};
   }

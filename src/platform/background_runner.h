@@ -25,7 +25,9 @@ template <typename T>
 class Outcome {
  public:
   static Outcome of(T value) { return Outcome(std::move(value), nullptr); }
-  static Outcome failure(std::exception_ptr error) { return Outcome(std::nullopt, std::move(error)); }
+  static Outcome failure(std::exception_ptr error) {
+    return Outcome(std::nullopt, std::move(error));
+  }
 
   bool succeeded() const { return !error_; }
   // The value, or the failure rethrown.

@@ -41,7 +41,8 @@ fs::path defaultProfilesDirectory(const EnvironmentLookup& environment,
   if (convention == LocationConvention::macOS) {
     return home(environment) / "Library" / "Application Support" / "Stowmere" / "Profiles";
   }
-  return xdgBase(environment, "XDG_DATA_HOME", fs::path(".local") / "share") / "Stowmere" / "Profiles";
+  return xdgBase(environment, "XDG_DATA_HOME", fs::path(".local") / "share") / "Stowmere" /
+         "Profiles";
 }
 
 fs::path defaultConfigDirectory(const EnvironmentLookup& environment,

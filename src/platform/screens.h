@@ -13,12 +13,12 @@
 namespace stowmere {
 
 struct ScreenDescription {
-  std::uint32_t displayNumber = 0;   // the window server's display number
-  std::optional<std::string> uuid;   // the display's UUID; absent when it can't be derived
-  std::string localizedName;         // user-visible name, as reported (may be empty)
-  WindowFrame frame;                 // global points, origin at the main display's top-left
-  WindowFrame visibleFrame;          // the part not covered by the menu bar and the Dock
-  double backingScaleFactor = 1.0;   // pixels per point
+  std::uint32_t displayNumber = 0;  // the window server's display number
+  std::optional<std::string> uuid;  // the display's UUID; absent when it can't be derived
+  std::string localizedName;        // user-visible name, as reported (may be empty)
+  WindowFrame frame;                // global points, origin at the main display's top-left
+  WindowFrame visibleFrame;         // the part not covered by the menu bar and the Dock
+  double backingScaleFactor = 1.0;  // pixels per point
   friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
 };
 

@@ -17,7 +17,8 @@ struct WorkspaceOpenConfiguration {
   bool activates = false;          // bring the application to the front
   bool addsToRecentItems = false;  // list it among the user's recent items
   bool createsNewApplicationInstance = false;
-  friend bool operator==(const WorkspaceOpenConfiguration&, const WorkspaceOpenConfiguration&) = default;
+  friend bool operator==(const WorkspaceOpenConfiguration&,
+                         const WorkspaceOpenConfiguration&) = default;
 };
 
 class WorkspaceAccessing {

@@ -12,7 +12,8 @@ namespace stowmere {
 namespace {
 
 bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
@@ -23,7 +24,8 @@ std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::
 
 std::set<std::string> intersection(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::set<std::string> result;
-  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(),
+                        std::inserter(result, result.end()));
   return result;
 }
 
@@ -39,8 +41,8 @@ bool includesAll(const std::set<std::string>& a, const std::set<std::string>& b)
 
 }  // namespace
 
-std::optional<std::vector<std::int64_t>> titleSignature(const std::vector<WindowPlacement>& placements,
-                                                        const std::vector<ManagedWindow>& windows) {
+std::optional<std::vector<std::int64_t>> titleSignature(
+    const std::vector<WindowPlacement>& placements, const std::vector<ManagedWindow>& windows) {
   std::vector<std::int64_t> signature;
   std::set<std::int64_t> taken;
   for (const auto& placement : placements) {
@@ -102,29 +104,30 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
     const auto& placements = placementsByBundle[bundle];
     toReopen.insert(toReopen.end(), placements.begin(), placements.end());
   }
-  const auto finderAnswer =
-      toReopen.empty() ? std::set<std::string>{} : launcher_.openFinderFolders(toReopen, cancellation);
+  const auto finderAnswer = toReopen.empty() ? std::set<std::string>{}
+                                             : launcher_.openFinderFolders(toReopen, cancellation);
   const auto reopened = intersection(running, finderAnswer);
   const auto runningOnly = minus(running, reopened);
 
-  const auto launched =
-      notRunning.empty()
-          ? std::set<std::string>{}
-          : launcher_.launchApplications(std::vector<std::string>(notRunning.begin(), notRunning.end()),
-                                         cancellation, launchTimeoutSeconds);
+  const auto launched = notRunning.empty()
+                            ? std::set<std::string>{}
+                            : launcher_.launchApplications(
+                                  std::vector<std::string>(notRunning.begin(), notRunning.end()),
+                                  cancellation, launchTimeoutSeconds);
   const auto opened = unionOf(intersection(launched, notRunning), reopened);
   auto unavailable = minus(notRunning, launched);
   const auto start = clock_.now();
 
   for (const auto& bundle : opened) {
     if (const auto name = appNames.find(bundle); name != appNames.end()) {
-      events.push_back(RestoreEvent::make(RestoreEvent::Kind::info, localized("Opening {}…", name->second)));
+      events.push_back(
+          RestoreEvent::make(RestoreEvent::Kind::info, localized("Opening {}…", name->second)));
     }
   }
   for (const auto& bundle : unavailable) {
     if (const auto name = appNames.find(bundle); name != appNames.end()) {
-      events.push_back(RestoreEvent::make(RestoreEvent::Kind::info,
-                                          localized("{} isn’t available on this Mac.", name->second)));
+      events.push_back(RestoreEvent::make(
+          RestoreEvent::Kind::info, localized("{} isn’t available on this Mac.", name->second)));
     }
   }
 
@@ -168,9 +171,10 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
         merged.push_back(std::move(window));
       }
       merged.insert(merged.end(), fresh.begin(), fresh.end());
-      std::stable_sort(merged.begin(), merged.end(), [](const ManagedWindow& a, const ManagedWindow& b) {
-        return a.pid != b.pid ? a.pid < b.pid : a.id < b.id;
-      });
+      std::stable_sort(merged.begin(), merged.end(),
+                       [](const ManagedWindow& a, const ManagedWindow& b) {
+                         return a.pid != b.pid ? a.pid < b.pid : a.id < b.id;
+                       });
       candidates = std::move(merged);
 
       std::set<std::string> satisfiedNow;
@@ -199,7 +203,8 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
       }
 
       const auto done = static_cast<std::int64_t>(unionOf(settled, unavailable).size());
-      report(done < n ? localized("Preparing apps…") : localized("Apps are ready."), std::min(done, n));
+      report(done < n ? localized("Preparing apps…") : localized("Apps are ready."),
+             std::min(done, n));
       if (includesAll(settled, waitSet)) {
         ready();
         return {std::move(candidates), std::move(unavailable), opened};
@@ -213,7 +218,8 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
   unavailable = unionOf(unavailable, notReady);
   for (const auto& bundle : notReady) {
     if (const auto name = appNames.find(bundle); name != appNames.end()) {
-      events.push_back(RestoreEvent::make(RestoreEvent::Kind::info, localized("{} isn’t ready yet.", name->second)));
+      events.push_back(RestoreEvent::make(RestoreEvent::Kind::info,
+                                          localized("{} isn’t ready yet.", name->second)));
     }
   }
   ready();

@@ -31,8 +31,8 @@ struct ApplicationPhaseResult {
 // The numbers of the windows that carry the placements' titles, one per placement in order, each
 // window taken once; nothing when a placement has a blank title or finds no such window. Two equal
 // signatures in a row tell that a launched application's windows exist and have settled.
-std::optional<std::vector<std::int64_t>> titleSignature(const std::vector<WindowPlacement>& placements,
-                                                        const std::vector<ManagedWindow>& windows);
+std::optional<std::vector<std::int64_t>> titleSignature(
+    const std::vector<WindowPlacement>& placements, const std::vector<ManagedWindow>& windows);
 
 class ApplicationPhase {
  public:
@@ -43,7 +43,10 @@ class ApplicationPhase {
 
   ApplicationPhase(WindowSystemControlling& windowSystem, ApplicationLaunching& launcher,
                    BundleIdentifierLookup& bundles, Clock& clock, const RestoreSettings& settings)
-      : windowSystem_(windowSystem), launcher_(launcher), bundles_(bundles), clock_(clock),
+      : windowSystem_(windowSystem),
+        launcher_(launcher),
+        bundles_(bundles),
+        clock_(clock),
         settings_(settings) {}
 
   // `connected`: the placements whose display is connected, in layout order. When the token is

@@ -86,7 +86,8 @@ std::int64_t DesktopPreparation::prepareDisplay(const ManagedDisplay& display, s
     }
     ++created;
     events.push_back(RestoreEvent::make(
-        RestoreEvent::Kind::info, localized("Desktop {} was created on Display {}.", count, display.index)));
+        RestoreEvent::Kind::info,
+        localized("Desktop {} was created on Display {}.", count, display.index)));
     if (count >= needed) return created;
     current = count;
   }

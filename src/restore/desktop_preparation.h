@@ -24,8 +24,11 @@ class DesktopPreparation {
   DesktopPreparation(WindowSystemControlling& windowSystem, SpaceCreating& spaceCreator,
                      AccessibilityTrustChecking& accessibility, Clock& clock,
                      const RestoreSettings& settings)
-      : windowSystem_(windowSystem), spaceCreator_(spaceCreator), accessibility_(accessibility),
-        clock_(clock), settings_(settings) {}
+      : windowSystem_(windowSystem),
+        spaceCreator_(spaceCreator),
+        accessibility_(accessibility),
+        clock_(clock),
+        settings_(settings) {}
 
   // `counts`: Desktops needed per display UUID. Returns the number of Desktops created and adds
   // one info event per creation. Fails with restoreCancelled, accessibilityPermissionMissing,

@@ -53,7 +53,8 @@ RestoreReport assembleReport(const std::vector<PreparedRestore>& prepared,
       } else if (std::holds_alternative<WindowVerificationResult::UnexpectedSpace>(result.value)) {
         ++report.failed;
         report.events.push_back(RestoreEvent::make(
-            Kind::failure, localized("{} couldn’t be placed on the correct Desktop.", pending.appName)));
+            Kind::failure,
+            localized("{} couldn’t be placed on the correct Desktop.", pending.appName)));
       } else {
         ++report.failed;
         report.events.push_back(RestoreEvent::make(
@@ -79,13 +80,15 @@ RestoreReport assembleReport(const std::vector<PreparedRestore>& prepared,
 
 RestoreEngine::RestoreEngine(const RestoreCollaborators& collaborators,
                              std::int64_t ownProcessIdentifier, RestoreSettings settings)
-    : services_(collaborators), ownProcessIdentifier_(ownProcessIdentifier),
+    : services_(collaborators),
+      ownProcessIdentifier_(ownProcessIdentifier),
       settings_(std::move(settings)) {}
 
 RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
                                    const RestoreCancellationToken& cancellation,
                                    const RestoreProgressHandler& progress) {
-  const auto report = [&](Phase phase, std::string message, std::int64_t completed, std::int64_t total) {
+  const auto report = [&](Phase phase, std::string message, std::int64_t completed,
+                          std::int64_t total) {
     if (progress) progress(RestoreProgress{phase, std::move(message), completed, total});
   };
   auto& windowSystem = services_.windowSystem;
@@ -100,14 +103,16 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
   const auto before = takeSnapshot(windowSystem);
   DesktopPreparation desktops(windowSystem, services_.spaceCreator, services_.accessibility,
                               services_.clock, settings_);
-  const auto createdSpaces = desktops.prepareDesktops(counts, before.displays, cancellation, events);
+  const auto createdSpaces =
+      desktops.prepareDesktops(counts, before.displays, cancellation, events);
   report(Phase::spaces, localized("Desktops are ready."), displayCount, displayCount);
   checkCancellation(cancellation);
 
   // Applications.
   const auto snapshot = takeSnapshot(windowSystem);
   PlanningInputs inputs;
-  for (const auto& display : snapshot.displays) inputs.displaysByUUID.emplace(display.uuid, display);
+  for (const auto& display : snapshot.displays)
+    inputs.displaysByUUID.emplace(display.uuid, display);
   inputs.spacesByDisplay = normalSpacesByDisplay(snapshot.spaces);
 
   std::vector<WindowPlacement> connected;
@@ -124,10 +129,11 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
   }
   std::optional<std::set<std::string>> filter;
   if (everyPlacementHasBundle && !bundleSet.empty()) filter = bundleSet;
-  report(Phase::applications, localized("Preparing apps…"), 0, static_cast<std::int64_t>(bundleSet.size()));
+  report(Phase::applications, localized("Preparing apps…"), 0,
+         static_cast<std::int64_t>(bundleSet.size()));
   auto candidates = standardWindows(windowSystem.readWindows(filter));
-  ApplicationPhase applications(windowSystem, services_.applicationLauncher, bundles, services_.clock,
-                                settings_);
+  ApplicationPhase applications(windowSystem, services_.applicationLauncher, bundles,
+                                services_.clock, settings_);
   auto prepared = applications.prepareApplications(connected, std::move(candidates), cancellation,
                                                    events, progress);
 
@@ -140,14 +146,17 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
                                     services_.finderWindowDocumentProvider);
   report(Phase::windows, localized("Placing windows…"), 0,
          static_cast<std::int64_t>(profile.placements.size()));
-  const auto planned = planPlacements(profile.placements, inputs, windowSystem, bundles, cancellation);
+  const auto planned =
+      planPlacements(profile.placements, inputs, windowSystem, bundles, cancellation);
 
   std::vector<PendingWindowRestore> pending;
   for (const auto& outcome : planned) {
-    if (const auto* window = std::get_if<PendingWindowRestore>(&outcome.outcome)) pending.push_back(*window);
+    if (const auto* window = std::get_if<PendingWindowRestore>(&outcome.outcome))
+      pending.push_back(*window);
   }
   WindowVerifier verifier(windowSystem, services_.clock, settings_);
-  const auto results = verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
+  const auto results =
+      verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
   return assembleReport(planned, results, createdSpaces, std::move(events), progress);
 }
 

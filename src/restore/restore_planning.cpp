@@ -16,8 +16,9 @@ std::map<std::int64_t, std::vector<ManagedSpace>> normalSpacesByDisplay(
     if (!space.isNativeFullscreen) grouped[space.display].push_back(space);
   }
   for (auto& [display, list] : grouped) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ManagedSpace& a, const ManagedSpace& b) { return a.index < b.index; });
+    std::stable_sort(list.begin(), list.end(), [](const ManagedSpace& a, const ManagedSpace& b) {
+      return a.index < b.index;
+    });
   }
   return grouped;
 }
@@ -39,8 +40,9 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
                                        BundleIdentifierLookup& bundles) {
   std::vector<std::size_t> own;  // positions of the application's candidates, in list order
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const bool mine = placement.bundleIdentifier ? bundles.has(candidates[i], *placement.bundleIdentifier)
-                                                 : candidates[i].app == placement.app;
+    const bool mine = placement.bundleIdentifier
+                          ? bundles.has(candidates[i], *placement.bundleIdentifier)
+                          : candidates[i].app == placement.app;
     if (mine) own.push_back(i);
   }
   const auto free = [&](std::size_t i) { return !used.contains(candidates[i].id); };
@@ -55,7 +57,8 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
         const auto& window = candidates[i];
         std::optional<std::string> folder = window.documentURL;
         if (!folder) {
-          if (const auto known = folders.find(window.id); known != folders.end()) folder = known->second;
+          if (const auto known = folders.find(window.id); known != folders.end())
+            folder = known->second;
         }
         if (folder && standardizedFileURLString(*folder) == target) return i;
       }
@@ -124,12 +127,15 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
     if (display == inputs.displaysByUUID.end()) {
       prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
           Kind::warning,
-          localized("{} couldn’t be placed because its saved display isn’t connected.", placement.app))}});
+          localized("{} couldn’t be placed because its saved display isn’t connected.",
+                    placement.app))}});
       continue;
     }
     const auto spaces = inputs.spacesByDisplay.find(display->second.index);
-    const std::size_t spaceCount = spaces == inputs.spacesByDisplay.end() ? 0 : spaces->second.size();
-    if (placement.spaceOrdinal < 1 || static_cast<std::size_t>(placement.spaceOrdinal) > spaceCount) {
+    const std::size_t spaceCount =
+        spaces == inputs.spacesByDisplay.end() ? 0 : spaces->second.size();
+    if (placement.spaceOrdinal < 1 ||
+        static_cast<std::size_t>(placement.spaceOrdinal) > spaceCount) {
       prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
           Kind::warning, localized("{} couldn’t be placed because Desktop {} wasn’t found.",
                                    placement.app, placement.spaceOrdinal))}});
@@ -139,11 +145,12 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
     if (!match) {
       if (placement.bundleIdentifier && inputs.unavailable.contains(*placement.bundleIdentifier)) {
         prepared.push_back({PreparedRestore::Informational{RestoreEvent::make(
-            Kind::info, localized("{} was skipped because it isn’t available on this Mac.", placement.app))}});
+            Kind::info,
+            localized("{} was skipped because it isn’t available on this Mac.", placement.app))}});
       } else {
         prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
-            Kind::warning,
-            localized("{} couldn’t be placed because its saved window isn’t open.", placement.app))}});
+            Kind::warning, localized("{} couldn’t be placed because its saved window isn’t open.",
+                                     placement.app))}});
       }
       continue;
     }

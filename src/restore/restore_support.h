@@ -9,8 +9,8 @@
 
 #include "model/errors.h"
 #include "model/restore_cancellation.h"
-#include "windowsystem/application_identifying.h"
 #include "model/snapshot.h"
+#include "windowsystem/application_identifying.h"
 
 namespace stowmere {
 

@@ -88,7 +88,8 @@ struct WindowVerificationResult {
     friend bool operator==(const Failed&, const Failed&) = default;
   };
   std::variant<Verified, UnexpectedSpace, Failed> value;
-  friend bool operator==(const WindowVerificationResult&, const WindowVerificationResult&) = default;
+  friend bool operator==(const WindowVerificationResult&,
+                         const WindowVerificationResult&) = default;
 };
 
 }  // namespace stowmere

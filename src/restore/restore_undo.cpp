@@ -12,7 +12,8 @@
 namespace stowmere {
 namespace {
 
-const ManagedDisplay* displayWithUUID(const std::vector<ManagedDisplay>& displays, const std::string& uuid) {
+const ManagedDisplay* displayWithUUID(const std::vector<ManagedDisplay>& displays,
+                                      const std::string& uuid) {
   const auto found = std::find_if(displays.begin(), displays.end(),
                                   [&](const ManagedDisplay& d) { return d.uuid == uuid; });
   return found == displays.end() ? nullptr : &*found;
@@ -46,7 +47,8 @@ std::string RestoreUndoError::errorDescription() const {
       "layout instead.");
 }
 
-RestoreUndoSnapshot RestoreEngine::captureUndoSnapshot(const std::optional<StowmereProfile>& profile) {
+RestoreUndoSnapshot RestoreEngine::captureUndoSnapshot(
+    const std::optional<StowmereProfile>& profile) {
   auto& windowSystem = services_.windowSystem;
   const auto snapshot = takeSnapshot(windowSystem);
   std::set<std::string> connected;
@@ -84,13 +86,17 @@ RestoreUndoSnapshot RestoreEngine::captureUndoSnapshot(const std::optional<Stowm
 
   RestoreUndoSnapshot result{snapshot.displays, {}};
   for (const auto& window : windows) {
-    if (!isUndoableWindow(window) || window.pid < 1 || window.pid == ownProcessIdentifier_) continue;
-    const auto display = std::find_if(snapshot.displays.begin(), snapshot.displays.end(),
-                                      [&](const ManagedDisplay& d) { return d.index == window.display; });
-    if (display == snapshot.displays.end() || !(display->frame.w > 0 && display->frame.h > 0)) continue;
-    const auto space = std::find_if(snapshot.spaces.begin(), snapshot.spaces.end(), [&](const ManagedSpace& s) {
-      return s.index == window.space && s.display == window.display && !s.isNativeFullscreen;
-    });
+    if (!isUndoableWindow(window) || window.pid < 1 || window.pid == ownProcessIdentifier_)
+      continue;
+    const auto display =
+        std::find_if(snapshot.displays.begin(), snapshot.displays.end(),
+                     [&](const ManagedDisplay& d) { return d.index == window.display; });
+    if (display == snapshot.displays.end() || !(display->frame.w > 0 && display->frame.h > 0))
+      continue;
+    const auto space =
+        std::find_if(snapshot.spaces.begin(), snapshot.spaces.end(), [&](const ManagedSpace& s) {
+          return s.index == window.space && s.display == window.display && !s.isNativeFullscreen;
+        });
     if (space == snapshot.spaces.end()) continue;
     if (!isRelevant(window)) continue;
     result.entries.push_back({window, display->uuid, space->id});
@@ -116,7 +122,8 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
   }
   for (const auto& entry : entries) {
     const auto* display = displayWithUUID(snapshot.displays, entry.displayUUID);
-    if (display == nullptr || desktopWithID(snapshot.spaces, entry.spaceID, display->index) == nullptr) {
+    if (display == nullptr ||
+        desktopWithID(snapshot.spaces, entry.spaceID, display->index) == nullptr) {
       throw RestoreUndoError();
     }
   }
@@ -133,12 +140,14 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
       continue;
     }
     // A window with the same number in another process (a relaunched application) is not ours.
-    if (window.pid != entry.window.pid || window.app != entry.window.app || !isUndoableWindow(window)) {
+    if (window.pid != entry.window.pid || window.app != entry.window.app ||
+        !isUndoableWindow(window)) {
       ++skipped;
       continue;
     }
     const auto* display = displayWithUUID(snapshot.displays, entry.displayUUID);
-    const auto* space = display ? desktopWithID(snapshot.spaces, entry.spaceID, display->index) : nullptr;
+    const auto* space =
+        display ? desktopWithID(snapshot.spaces, entry.spaceID, display->index) : nullptr;
     if (display == nullptr || space == nullptr) {
       ++skipped;
       continue;
@@ -157,13 +166,16 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
   }
 
   WindowVerifier verifier(windowSystem, services_.clock, settings_);
-  const auto results = verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
+  const auto results =
+      verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
   RestoreReport report;
   report.skipped = skipped;
   for (const auto& window : pending) {
     const auto found = results.find(window.windowID);
     const auto* verified =
-        found == results.end() ? nullptr : std::get_if<WindowVerificationResult::Verified>(&found->second.value);
+        found == results.end()
+            ? nullptr
+            : std::get_if<WindowVerificationResult::Verified>(&found->second.value);
     if (verified != nullptr && !verified->frameWarning) {
       ++report.restored;
     } else {

@@ -73,7 +73,8 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
     const auto& target = targets[window.windowID];
     if (!target) return sizeWarning(window);
     try {
-      windowSystem_.setWindowFrame(window.windowID, target->x, target->y, target->width, target->height);
+      windowSystem_.setWindowFrame(window.windowID, target->x, target->y, target->width,
+                                   target->height);
       return std::nullopt;
     } catch (const Failure&) {
       return sizeWarning(window);
@@ -178,14 +179,16 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
     if (frameApplied.contains(id)) {
       try {
         const auto frame = windowSystem_.readWindowFrame(id);
-        if (!withinTolerance(id, frame) && !frameWarnings[id]) frameWarnings[id] = sizeWarning(window);
+        if (!withinTolerance(id, frame) && !frameWarnings[id])
+          frameWarnings[id] = sizeWarning(window);
       } catch (const Failure& failure) {
         if (isCancellation(failure)) throw;
         results[id] = Result{Result::Failed{messageOf(failure)}};
         continue;
       }
       if (window.applicationWasLaunched) {
-        results[id] = Result{Result::Failed{localized("The window didn’t remain on the target Desktop.")}};
+        results[id] =
+            Result{Result::Failed{localized("The window didn’t remain on the target Desktop.")}};
       } else {
         results[id] = Result{Result::Verified{frameWarnings[id]}};
       }

@@ -32,14 +32,15 @@ RestoreEvent sizeWarning(const PendingWindowRestore& pending);
 
 class WindowVerifier {
  public:
-  WindowVerifier(WindowSystemControlling& windowSystem, Clock& clock, const RestoreSettings& settings)
+  WindowVerifier(WindowSystemControlling& windowSystem, Clock& clock,
+                 const RestoreSettings& settings)
       : windowSystem_(windowSystem), clock_(clock), settings_(settings) {}
 
   // One result per pending window, keyed by window number. Fails only with restoreCancelled;
   // every other failure of the window system ends up in that window's result.
   std::map<std::int64_t, WindowVerificationResult> placeWindows(
-      const std::vector<PendingWindowRestore>& pending, const RestoreCancellationToken& cancellation,
-      double timeoutSeconds);
+      const std::vector<PendingWindowRestore>& pending,
+      const RestoreCancellationToken& cancellation, double timeoutSeconds);
 
  private:
   WindowSystemControlling& windowSystem_;

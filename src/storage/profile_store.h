@@ -38,7 +38,8 @@ class ProfileStore final : public ProfileStoring {
   void rename(const StowmereProfile& profile, std::string_view newName) override;
   void deleteProfile(const StowmereProfile& profile) override;
 
-  // Where a name's current and previous versions live (the name trimmed and composed, not validated).
+  // Where a name's current and previous versions live (the name trimmed and composed, not
+  // validated).
   std::filesystem::path profileFileURL(std::string_view name) const;
   std::filesystem::path previousVersionFileURL(std::string_view name) const;
 

@@ -1,11 +1,10 @@
 #include "ui/layout_details.h"
 
+#include <algorithm>
+#include <memory>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-
-#include <algorithm>
-#include <memory>
 
 #include "model/localization.h"
 
@@ -51,7 +50,8 @@ std::string displayLine(const StowmereProfile& profile, const DisplayNaming& nam
   const auto displays = displaysOfLayout(profile);
   std::vector<std::string> names;
   std::int64_t number = 0;
-  for (const auto& display : displays) names.push_back(naming(display.uuid, display.localizedName, ++number));
+  for (const auto& display : displays)
+    names.push_back(naming(display.uuid, display.localizedName, ++number));
   switch (names.size()) {
     case 0: return localized("No displays saved");
     case 1: return names[0];
@@ -62,15 +62,19 @@ std::string displayLine(const StowmereProfile& profile, const DisplayNaming& nam
   }
 }
 
-std::string desktopCountText(std::int64_t count) { return countText(count, "1 Desktop", "{} Desktops"); }
+std::string desktopCountText(std::int64_t count) {
+  return countText(count, "1 Desktop", "{} Desktops");
+}
 
 std::string summaryLine(const StowmereProfile& profile) {
-  return countText(static_cast<std::int64_t>(profile.displayUUIDs().size()), "1 display", "{} displays") +
+  return countText(static_cast<std::int64_t>(profile.displayUUIDs().size()), "1 display",
+                   "{} displays") +
          " · " + desktopCountText(profile.totalSpaceCount()) + " · " +
          countText(static_cast<std::int64_t>(profile.placements.size()), "1 window", "{} windows");
 }
 
-std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile, const DisplayNaming& naming) {
+std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
+                                          const DisplayNaming& naming) {
   const NameOrder order;
   std::vector<DisplayDetails> result;
   std::int64_t number = 0;
@@ -84,8 +88,8 @@ std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile, const 
     for (const auto& placement : onDisplay) desktops = std::max(desktops, placement.spaceOrdinal);
     desktops = std::max<std::int64_t>(desktops, 1);
 
-    DisplayDetails details{display.uuid, naming(display.uuid, display.localizedName, number),
-                           display.aspectRatio, {}};
+    DisplayDetails details{
+        display.uuid, naming(display.uuid, display.localizedName, number), display.aspectRatio, {}};
     for (std::int64_t ordinal = 1; ordinal <= desktops; ++ordinal) {
       SpaceDetails space;
       space.ordinal = ordinal;
@@ -96,7 +100,8 @@ std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile, const 
                        [&](const auto& a, const auto& b) { return order(a.app, b.app); });
       std::vector<std::string> applications;
       for (const auto& placement : space.placements) {
-        if (std::find(applications.begin(), applications.end(), placement.app) == applications.end()) {
+        if (std::find(applications.begin(), applications.end(), placement.app) ==
+            applications.end()) {
           applications.push_back(placement.app);  // already in name order: placements were sorted
         }
       }

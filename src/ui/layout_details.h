@@ -16,8 +16,8 @@ namespace stowmere::ui {
 
 // The name to show for a display: (UUID, saved name, 1-based position) → text. The model's
 // `displayName` is the one the application uses.
-using DisplayNaming =
-    std::function<std::string(const std::string& uuid, const std::optional<std::string>& savedName, std::int64_t number)>;
+using DisplayNaming = std::function<std::string(
+    const std::string& uuid, const std::optional<std::string>& savedName, std::int64_t number)>;
 
 // The layout's displays in saved order; a layout without display entries gets one per display
 // its placements name (UUIDs ascending, no saved name, no aspect ratio).
@@ -48,6 +48,7 @@ struct DisplayDetails {
 
 // One block per display of `displaysOfLayout`, each with every Desktop up to the larger of its
 // saved count and the highest Desktop a placement uses (at least one).
-std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile, const DisplayNaming& naming);
+std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
+                                          const DisplayNaming& naming);
 
 }  // namespace stowmere::ui

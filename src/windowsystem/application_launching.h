@@ -21,9 +21,9 @@ class ApplicationLaunching {
   // Opens each application (each identifier once) and returns the identifiers whose opening
   // succeeded within `timeoutSeconds`; stops waiting early when the token is cancelled.
   // Applications that are not installed are left out, without an error.
-  virtual std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
-                                                   const RestoreCancellationToken& cancellation,
-                                                   double timeoutSeconds) = 0;
+  virtual std::set<std::string> launchApplications(
+      const std::vector<std::string>& bundleIdentifiers,
+      const RestoreCancellationToken& cancellation, double timeoutSeconds) = 0;
   // Opens the saved folder of every Finder placement in Finder (the home folder when the saved
   // one is not safe to open). Returns {"com.apple.finder"} when at least one opened, else {}.
   virtual std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>& placements,

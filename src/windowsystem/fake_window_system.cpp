@@ -3,7 +3,8 @@
 namespace stowmere {
 
 void FakeWindowSystem::closeWindowAfter(std::int64_t windowNumber, Duration delay) {
-  const auto due = world_.clock().wallTime() + std::chrono::duration_cast<WallTime::duration>(delay);
+  const auto due =
+      world_.clock().wallTime() + std::chrono::duration_cast<WallTime::duration>(delay);
   edit([&](World& world) {
     PendingEffect effect;
     effect.kind = PendingEffect::Kind::closeWindow;

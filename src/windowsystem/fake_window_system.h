@@ -23,7 +23,8 @@ namespace stowmere {
 
 class FakeWindowSystem {
  public:
-  FakeWindowSystem(World world, Clock& clock) : world_(std::move(world), clock), services_(world_) {}
+  FakeWindowSystem(World world, Clock& clock)
+      : world_(std::move(world), clock), services_(world_) {}
   FakeWindowSystem(const FakeWindowSystem&) = delete;
   FakeWindowSystem& operator=(const FakeWindowSystem&) = delete;
 

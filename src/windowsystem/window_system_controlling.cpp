@@ -8,7 +8,8 @@ WindowSystemSnapshot takeSnapshot(WindowSystemControlling& windowSystem) {
   WindowSystemSnapshot snapshot;
   snapshot.displayDescriptors = windowSystem.readDisplays();
   snapshot.spaces = windowSystem.readSpaces(snapshot.displayDescriptors);
-  snapshot.displays = windowSystem.makeManagedDisplays(snapshot.displayDescriptors, snapshot.spaces);
+  snapshot.displays =
+      windowSystem.makeManagedDisplays(snapshot.displayDescriptors, snapshot.spaces);
   return snapshot;
 }
 
@@ -16,7 +17,9 @@ namespace windowSystemMessages {
 
 std::string displaysUnreadable() { return localized("Connected displays couldn’t be read."); }
 std::string spacesUnreadable() { return localized("Desktop information couldn’t be read."); }
-std::string moveFailed() { return localized("The window couldn’t be moved to the target Desktop."); }
+std::string moveFailed() {
+  return localized("The window couldn’t be moved to the target Desktop.");
+}
 std::string positionFailed() { return localized("The window position couldn’t be restored."); }
 std::string sizeFailed() { return localized("The window size couldn’t be restored."); }
 std::string displayNotFound(std::int64_t index) {

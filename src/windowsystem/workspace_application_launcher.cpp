@@ -70,7 +70,8 @@ std::set<std::string> WorkspaceApplicationLauncher::openFinderFolders(
     const std::vector<WindowPlacement>& placements, const RestoreCancellationToken& cancellation) {
   std::vector<const WindowPlacement*> finderPlacements;
   for (const auto& placement : placements) {
-    if (placement.bundleIdentifier == finderBundleIdentifier) finderPlacements.push_back(&placement);
+    if (placement.bundleIdentifier == finderBundleIdentifier)
+      finderPlacements.push_back(&placement);
   }
   if (finderPlacements.empty()) return {};
   const auto finder = workspace_.applicationURL(finderBundleIdentifier);
@@ -83,9 +84,8 @@ std::set<std::string> WorkspaceApplicationLauncher::openFinderFolders(
     if (cancellation.isCancelled()) break;
     const auto folder = safeFolderURL(*placement, home, folders_);
     batch->requestIssued();
-    workspace_.openURLs({folder}, *finder, configuration, [batch](bool opened) {
-      batch->complete(finderBundleIdentifier, opened);
-    });
+    workspace_.openURLs({folder}, *finder, configuration,
+                        [batch](bool opened) { batch->complete(finderBundleIdentifier, opened); });
   }
   wait(*batch, cancellation, finderFolderTimeoutSeconds);
   return batch->bundleIdentifiers();

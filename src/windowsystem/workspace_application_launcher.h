@@ -40,7 +40,8 @@ class WorkspaceApplicationLauncher final : public ApplicationLaunching {
   // Finder folders get this long to open.
   static constexpr double finderFolderTimeoutSeconds = 4;
 
-  WorkspaceApplicationLauncher(WorkspaceAccessing& workspace, FolderInspecting& folders, Clock& clock)
+  WorkspaceApplicationLauncher(WorkspaceAccessing& workspace, FolderInspecting& folders,
+                               Clock& clock)
       : workspace_(workspace), folders_(folders), clock_(clock) {}
 
   bool isApplicationRunning(const std::string& bundleIdentifier) override;

@@ -1,10 +1,9 @@
 #include "windowsystem/world.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fmt/format.h>
 #include <random>
 #include <utility>
 
@@ -127,8 +126,8 @@ std::optional<WorldOperation> operationNamed(std::string_view name) {
 std::string World::addDisplay(WindowFrame frame, int desktops, std::string uuid) {
   WorldDisplay display;
   display.id = nextDisplayNumber++;
-  display.uuid = uuid.empty() ? fmt::format("00000000-0000-4000-8000-{:012X}", display.id)
-                              : std::move(uuid);
+  display.uuid =
+      uuid.empty() ? fmt::format("00000000-0000-4000-8000-{:012X}", display.id) : std::move(uuid);
   display.frame = frame;
   for (int i = 0; i < desktops; ++i) display.spaces.push_back({nextSpaceId++, false});
   if (!display.spaces.empty()) display.currentSpace = display.spaces.front().id;
@@ -321,8 +320,8 @@ std::vector<DisplayDescriptor> worldDisplays(const World& world) {
   std::int64_t index = 0;
   const auto displays = connectedInReadingOrder(world);
   for (const auto* display : displays) {
-    descriptors.push_back({display->id, display->uuid, ++index, display->frame,
-                           display == displays.front()});
+    descriptors.push_back(
+        {display->id, display->uuid, ++index, display->frame, display == displays.front()});
   }
   return descriptors;
 }
@@ -410,8 +409,8 @@ std::vector<ManagedWindow> worldWindows(const World& world, const WindowSystemSn
     record.canResize = window.canResize;
     record.hasAXReference = window.hasAXReference;
     record.isNativeFullscreen = space->isNativeFullscreen;
-    record.isVisible = (space->isVisible || window.isSticky) && !window.isMinimized &&
-                       !application->hidden;
+    record.isVisible =
+        (space->isVisible || window.isSticky) && !window.isMinimized && !application->hidden;
     record.isMinimized = window.isMinimized;
     record.isHidden = application->hidden;
     record.isSticky = window.isSticky;
@@ -486,8 +485,8 @@ WorldWindow& openWindow(World& world, const WorldApplication& application,
       space = ids[static_cast<std::size_t>(*shape.desktop - 1)];
     }
   }
-  const WindowFrame frame = shape.frame ? fitInside(*shape.frame, display->frame)
-                                        : centredIn(display->frame, 800, 600);
+  const WindowFrame frame =
+      shape.frame ? fitInside(*shape.frame, display->frame) : centredIn(display->frame, 800, 600);
   auto& window = world.addWindow(application.pid, shape.title, space, frame);
   window.documentURL = shape.documentURL;
   window.finderFolder = shape.finderFolder;
@@ -592,7 +591,8 @@ void userDisconnectDisplay(World& world, const std::string& uuid, WallTime now) 
   auto& display = world.display(uuid);
   if (!display.connected) throw WorldError(localized("Display “{}” is not connected.", uuid));
   const auto others = std::count_if(world.displays.begin(), world.displays.end(),
-                                    [](const auto& d) { return d.connected; }) - 1;
+                                    [](const auto& d) { return d.connected; }) -
+                      1;
   if (others == 0) {
     throw WorldError(localized("Display “{}” is the only connected display.", uuid));
   }
@@ -651,7 +651,8 @@ void userShuffle(World& world, std::uint64_t seed) {
   std::vector<WorldWindow*> windows;
   for (auto& window : world.windows) {
     const auto* space = world.findSpace(window.space);
-    if (space != nullptr && !space->isNativeFullscreen && !window.isSticky) windows.push_back(&window);
+    if (space != nullptr && !space->isNativeFullscreen && !window.isSticky)
+      windows.push_back(&window);
   }
   std::sort(windows.begin(), windows.end(), [](auto* a, auto* b) { return a->id < b->id; });
   for (auto* window : windows) {

@@ -23,8 +23,8 @@
 
 #include "model/errors.h"
 #include "model/profile.h"
-#include "platform/clock.h"
 #include "model/snapshot.h"
+#include "platform/clock.h"
 
 namespace stowmere {
 
@@ -43,10 +43,22 @@ class WorldError final : public Failure {
 
 // Every operation of the services over a world; used to record calls and to make calls fail.
 enum class WorldOperation {
-  readDisplays, readSpaces, makeManagedDisplays, readWindows, readWindow, readWindowFrame,
-  isWindowOnSpace, moveWindowToSpace, setWindowFrame, focusDisplay,
-  isApplicationRunning, openApplication, openURLs,
-  createDesktop, bundleIdentifierForProcess, finderWindowDocuments,
+  readDisplays,
+  readSpaces,
+  makeManagedDisplays,
+  readWindows,
+  readWindow,
+  readWindowFrame,
+  isWindowOnSpace,
+  moveWindowToSpace,
+  setWindowFrame,
+  focusDisplay,
+  isApplicationRunning,
+  openApplication,
+  openURLs,
+  createDesktop,
+  bundleIdentifierForProcess,
+  finderWindowDocuments,
 };
 std::string_view operationName(WorldOperation operation);  // "read-displays" …
 std::optional<WorldOperation> operationNamed(std::string_view name);
@@ -92,7 +104,7 @@ struct WorldWindow {
   bool canResize = true;
   bool hasAXReference = true;
   bool isMinimized = false;
-  bool isSticky = false;  // shown on every Space of its display
+  bool isSticky = false;                    // shown on every Space of its display
   std::optional<std::string> documentURL;   // what the window system reports for it
   std::optional<std::string> finderFolder;  // what Finder answers for it (Finder windows)
 
@@ -123,10 +135,10 @@ struct WorldApplication {
   bool installed = true;
   bool running = true;
   bool hidden = false;
-  double launchSeconds = 0;         // how long opening takes before it reports success
-  double windowsDelaySeconds = 0;   // after launch, its windows appear this much later
+  double launchSeconds = 0;                   // how long opening takes before it reports success
+  double windowsDelaySeconds = 0;             // after launch, its windows appear this much later
   std::vector<WindowTemplate> launchWindows;  // opened on launch (empty: it opens none)
-  bool reopensWindows = false;      // reopens the windows it had when it quit instead
+  bool reopensWindows = false;                // reopens the windows it had when it quit instead
   std::vector<WindowTemplate> savedWindows;   // the windows it had when it quit
   friend bool operator==(const WorldApplication&, const WorldApplication&) = default;
 };
@@ -137,11 +149,11 @@ struct PendingEffect {
   enum class Kind { landMove, openWindows, closeWindow, addDesktop };
   Kind kind = Kind::landMove;
   WallTime due;
-  std::int64_t window = 0;   // landMove, closeWindow
-  std::int64_t space = 0;    // landMove: target Space id
-  std::int64_t pid = 0;      // openWindows: the application (its pid at launch)
+  std::int64_t window = 0;              // landMove, closeWindow
+  std::int64_t space = 0;               // landMove: target Space id
+  std::int64_t pid = 0;                 // openWindows: the application (its pid at launch)
   std::vector<WindowTemplate> windows;  // openWindows
-  std::string displayUUID;   // addDesktop
+  std::string displayUUID;              // addDesktop
   friend bool operator==(const PendingEffect&, const PendingEffect&) = default;
 };
 
@@ -182,8 +194,8 @@ struct World {
   // Scripting helpers. The first display added is the main one. Returns the display's UUID
   // (made up from its number when none is given).
   std::string addDisplay(WindowFrame frame, int desktops, std::string uuid = {});
-  std::int64_t addDesktop(const std::string& displayUUID);           // returns the Space id
-  std::int64_t addFullscreenSpace(const std::string& displayUUID);   // returns the Space id
+  std::int64_t addDesktop(const std::string& displayUUID);          // returns the Space id
+  std::int64_t addFullscreenSpace(const std::string& displayUUID);  // returns the Space id
   // The id of ordinary Desktop `ordinal` (1-based) of a display; WorldError when there is none.
   std::int64_t desktop(const std::string& displayUUID, std::int64_t ordinal) const;
   WorldApplication& addApplication(std::string name, std::string bundleIdentifier,

@@ -18,8 +18,8 @@ std::int64_t unixMilliseconds(WallTime time) {
 }
 
 WallTime fromUnixMilliseconds(std::int64_t milliseconds) {
-  return WallTime(std::chrono::duration_cast<WallTime::duration>(
-      std::chrono::milliseconds(milliseconds)));
+  return WallTime(
+      std::chrono::duration_cast<WallTime::duration>(std::chrono::milliseconds(milliseconds)));
 }
 
 std::string_view responseName(FrameResponse response) {
@@ -33,7 +33,8 @@ std::string_view responseName(FrameResponse response) {
 
 FrameResponse responseFrom(const json& object, std::string_view key) {
   const auto text = jsonio::optionalString(object, key).value_or("accepts");
-  for (const auto response : {FrameResponse::accepts, FrameResponse::refuses, FrameResponse::ignores}) {
+  for (const auto response :
+       {FrameResponse::accepts, FrameResponse::refuses, FrameResponse::ignores}) {
     if (responseName(response) == text) return response;
   }
   throw DecodingError("“" + std::string(key) + "” should be accepts, refuses or ignores");
@@ -124,7 +125,8 @@ WorldDisplay displayFromJson(const json& object) {
   jsonio::asObject(object, "display");
   WorldDisplay display;
   const auto id = jsonio::requireInt64(object, "id");
-  if (id < 0 || id > 0xFFFFFFFF) throw DecodingError("“id” of a display should be a display number");
+  if (id < 0 || id > 0xFFFFFFFF)
+    throw DecodingError("“id” of a display should be a display number");
   display.id = static_cast<std::uint32_t>(id);
   display.uuid = jsonio::requireString(object, "uuid");
   display.name = jsonio::optionalString(object, "name").value_or("");
@@ -218,7 +220,8 @@ WorldWindow windowFromJson(const json& object) {
   window.size = responseFrom(object, "size");
   if (const auto* snap = jsonio::findMember(object, "snap-size"); snap && !snap->is_null()) {
     jsonio::asObject(*snap, "snap-size");
-    window.snapSize = WindowSize{jsonio::requireDouble(*snap, "w"), jsonio::requireDouble(*snap, "h")};
+    window.snapSize =
+        WindowSize{jsonio::requireDouble(*snap, "w"), jsonio::requireDouble(*snap, "h")};
   }
   window.moveDelaySeconds = jsonio::optionalDouble(object, "move-delay").value_or(0);
   window.moveNeverLands = jsonio::optionalBool(object, "move-never-lands").value_or(false);
@@ -279,7 +282,8 @@ void keepCountersPastUse(World& world) {
   world.nextSpaceId = std::max(world.nextSpaceId, maxSpace + 1);
   world.nextPid = std::max(world.nextPid, maxPid + 1);
   world.nextDisplayNumber = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
-      std::max<std::int64_t>(world.nextDisplayNumber, std::int64_t{maxDisplay} + 1), 1, 0xFFFFFFFF));
+      std::max<std::int64_t>(world.nextDisplayNumber, std::int64_t{maxDisplay} + 1), 1,
+      0xFFFFFFFF));
   world.nextEventSequence = std::max(world.nextEventSequence, maxSequence + 1);
 }
 
@@ -295,36 +299,39 @@ json worldToJson(const World& world) {
   json windows = json::array();
   for (const auto& window : world.windows) windows.push_back(windowToJson(window));
   json failures = json::object();
-  for (const auto& [operation, count] : world.failures) failures[std::string(operationName(operation))] = count;
+  for (const auto& [operation, count] : world.failures)
+    failures[std::string(operationName(operation))] = count;
   json effects = json::array();
   for (const auto& effect : world.effects) effects.push_back(effectToJson(effect));
   json events = json::array();
   for (const auto& event : world.events) {
-    events.push_back(
-        {{"sequence", event.sequence}, {"kind", event.kind}, {"at-unix-ms", unixMilliseconds(event.at)}});
+    events.push_back({{"sequence", event.sequence},
+                      {"kind", event.kind},
+                      {"at-unix-ms", unixMilliseconds(event.at)}});
   }
-  return json{{"format", worldFormatName},
-              {"version", formatVersion},
-              {"displays", std::move(displays)},
-              {"applications", std::move(applications)},
-              {"windows", std::move(windows)},
-              {"main-display", world.mainDisplayUUID},
-              {"menu-bar-display", world.menuBarDisplayUUID},
-              {"pointer", {{"x", jsonio::finite(world.pointer.x, "x")},
-                           {"y", jsonio::finite(world.pointer.y, "y")}}},
-              {"home-folder", world.homeFolder},
-              {"finder-automation", automationName(world.finderAutomation)},
-              {"desktop-creation-delay",
-               jsonio::finite(world.desktopCreationDelaySeconds, "desktop-creation-delay")},
-              {"desktop-creation-never-completes", world.desktopCreationNeverCompletes},
-              {"fail-next", std::move(failures)},
-              {"effects", std::move(effects)},
-              {"events", std::move(events)},
-              {"next-window-number", world.nextWindowNumber},
-              {"next-space-id", world.nextSpaceId},
-              {"next-pid", world.nextPid},
-              {"next-display-number", world.nextDisplayNumber},
-              {"next-event-sequence", world.nextEventSequence}};
+  return json{
+      {"format", worldFormatName},
+      {"version", formatVersion},
+      {"displays", std::move(displays)},
+      {"applications", std::move(applications)},
+      {"windows", std::move(windows)},
+      {"main-display", world.mainDisplayUUID},
+      {"menu-bar-display", world.menuBarDisplayUUID},
+      {"pointer",
+       {{"x", jsonio::finite(world.pointer.x, "x")}, {"y", jsonio::finite(world.pointer.y, "y")}}},
+      {"home-folder", world.homeFolder},
+      {"finder-automation", automationName(world.finderAutomation)},
+      {"desktop-creation-delay",
+       jsonio::finite(world.desktopCreationDelaySeconds, "desktop-creation-delay")},
+      {"desktop-creation-never-completes", world.desktopCreationNeverCompletes},
+      {"fail-next", std::move(failures)},
+      {"effects", std::move(effects)},
+      {"events", std::move(events)},
+      {"next-window-number", world.nextWindowNumber},
+      {"next-space-id", world.nextSpaceId},
+      {"next-pid", world.nextPid},
+      {"next-display-number", world.nextDisplayNumber},
+      {"next-event-sequence", world.nextEventSequence}};
 }
 
 World worldFromJson(const json& object) {
@@ -336,11 +343,13 @@ World worldFromJson(const json& object) {
     throw DecodingError("unsupported “version” " + std::to_string(version));
   }
   World world;
-  for (const auto& item : optionalArray(object, "displays")) world.displays.push_back(displayFromJson(item));
+  for (const auto& item : optionalArray(object, "displays"))
+    world.displays.push_back(displayFromJson(item));
   for (const auto& item : optionalArray(object, "applications")) {
     world.applications.push_back(applicationFromJson(item));
   }
-  for (const auto& item : optionalArray(object, "windows")) world.windows.push_back(windowFromJson(item));
+  for (const auto& item : optionalArray(object, "windows"))
+    world.windows.push_back(windowFromJson(item));
   world.mainDisplayUUID = jsonio::optionalString(object, "main-display")
                               .value_or(world.displays.empty() ? "" : world.displays.front().uuid);
   world.menuBarDisplayUUID = jsonio::optionalString(object, "menu-bar-display").value_or("");
@@ -351,28 +360,34 @@ World worldFromJson(const json& object) {
   world.homeFolder = jsonio::optionalString(object, "home-folder").value_or(world.homeFolder);
   const auto automation = jsonio::optionalString(object, "finder-automation").value_or("allowed");
   bool knownAutomation = false;
-  for (const auto candidate : {FinderAutomation::allowed, FinderAutomation::denied, FinderAutomation::failing}) {
+  for (const auto candidate :
+       {FinderAutomation::allowed, FinderAutomation::denied, FinderAutomation::failing}) {
     if (automationName(candidate) == automation) {
       world.finderAutomation = candidate;
       knownAutomation = true;
     }
   }
-  if (!knownAutomation) throw DecodingError("“finder-automation” should be allowed, denied or failing");
-  world.desktopCreationDelaySeconds = jsonio::optionalDouble(object, "desktop-creation-delay").value_or(0);
+  if (!knownAutomation)
+    throw DecodingError("“finder-automation” should be allowed, denied or failing");
+  world.desktopCreationDelaySeconds =
+      jsonio::optionalDouble(object, "desktop-creation-delay").value_or(0);
   world.desktopCreationNeverCompletes =
       jsonio::optionalBool(object, "desktop-creation-never-completes").value_or(false);
-  if (const auto* failures = jsonio::findMember(object, "fail-next"); failures && !failures->is_null()) {
+  if (const auto* failures = jsonio::findMember(object, "fail-next");
+      failures && !failures->is_null()) {
     for (const auto& [name, count] : jsonio::asObject(*failures, "fail-next").items()) {
       const auto operation = operationNamed(name);
       if (!operation) throw DecodingError("unknown operation “" + name + "” in “fail-next”");
-      world.failures[*operation] = static_cast<int>(std::clamp<std::int64_t>(
-          jsonio::asInt64(count, name), 0, 1'000'000));
+      world.failures[*operation] =
+          static_cast<int>(std::clamp<std::int64_t>(jsonio::asInt64(count, name), 0, 1'000'000));
     }
   }
-  for (const auto& item : optionalArray(object, "effects")) world.effects.push_back(effectFromJson(item));
+  for (const auto& item : optionalArray(object, "effects"))
+    world.effects.push_back(effectFromJson(item));
   for (const auto& item : optionalArray(object, "events")) {
     jsonio::asObject(item, "events");
-    world.events.push_back({jsonio::requireInt64(item, "sequence"), jsonio::requireString(item, "kind"),
+    world.events.push_back({jsonio::requireInt64(item, "sequence"),
+                            jsonio::requireString(item, "kind"),
                             fromUnixMilliseconds(jsonio::requireInt64(item, "at-unix-ms"))});
   }
 
@@ -380,14 +395,16 @@ World worldFromJson(const json& object) {
   world.nextWindowNumber = jsonio::optionalInt64(object, "next-window-number").value_or(0);
   world.nextSpaceId = jsonio::optionalInt64(object, "next-space-id").value_or(0);
   world.nextPid = jsonio::optionalInt64(object, "next-pid").value_or(0);
-  world.nextDisplayNumber = static_cast<std::uint32_t>(
-      std::clamp<std::int64_t>(jsonio::optionalInt64(object, "next-display-number").value_or(0), 0, 0xFFFFFFFF));
+  world.nextDisplayNumber = static_cast<std::uint32_t>(std::clamp<std::int64_t>(
+      jsonio::optionalInt64(object, "next-display-number").value_or(0), 0, 0xFFFFFFFF));
   world.nextEventSequence = jsonio::optionalInt64(object, "next-event-sequence").value_or(0);
   keepCountersPastUse(world);
   return world;
 }
 
-std::string encodeWorld(const World& world) { return jsonio::dumpPretty(worldToJson(world)) + "\n"; }
+std::string encodeWorld(const World& world) {
+  return jsonio::dumpPretty(worldToJson(world)) + "\n";
+}
 
 World decodeWorld(std::string_view text) { return worldFromJson(jsonio::parse(text)); }
 

@@ -7,7 +7,6 @@
 // describes every key.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 

@@ -1,9 +1,8 @@
 #include "windowsystem/world_services.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-
-#include <algorithm>
 
 #include "model/localization.h"
 
@@ -48,7 +47,8 @@ std::vector<DisplayDescriptor> WorldWindowSystem::readDisplays() {
   });
 }
 
-std::vector<ManagedSpace> WorldWindowSystem::readSpaces(const std::vector<DisplayDescriptor>& displays) {
+std::vector<ManagedSpace> WorldWindowSystem::readSpaces(
+    const std::vector<DisplayDescriptor>& displays) {
   world_.record(WorldOperation::readSpaces, fmt::format("{} displays", displays.size()));
   return inWorld(world_, [&](World& world) {
     if (consumeFailure(world, WorldOperation::readSpaces)) {
@@ -62,7 +62,8 @@ std::vector<ManagedDisplay> WorldWindowSystem::makeManagedDisplays(
     const std::vector<DisplayDescriptor>& displays, const std::vector<ManagedSpace>& spaces) {
   world_.record(WorldOperation::makeManagedDisplays,
                 fmt::format("{} displays, {} spaces", displays.size(), spaces.size()));
-  return inWorld(world_, [&](World& world) { return worldManagedDisplays(world, displays, spaces); });
+  return inWorld(world_,
+                 [&](World& world) { return worldManagedDisplays(world, displays, spaces); });
 }
 
 std::vector<ManagedWindow> WorldWindowSystem::readWindows(
@@ -88,7 +89,8 @@ std::vector<ManagedWindow> WorldWindowSystem::readWindows(
 ManagedWindow WorldWindowSystem::readWindow(std::int64_t windowNumber) {
   world_.record(WorldOperation::readWindow, fmt::format("{}", windowNumber));
   return inWorld(world_, [&](World& world) {
-    if (consumeFailure(world, WorldOperation::readWindow)) throw StowmereError::windowNotFound(windowNumber);
+    if (consumeFailure(world, WorldOperation::readWindow))
+      throw StowmereError::windowNotFound(windowNumber);
     for (auto& window : worldWindows(world, worldSnapshot(world))) {
       if (window.id == windowNumber) return window;
     }
@@ -165,7 +167,8 @@ void WorldWindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x
       window->frame.y = static_cast<double>(y);
     };
     const auto setSize = [&] {
-      if (!window->canResize || window->size == FrameResponse::refuses || width <= 0 || height <= 0) {
+      if (!window->canResize || window->size == FrameResponse::refuses || width <= 0 ||
+          height <= 0) {
         throw operationFailed(windowSystemMessages::sizeFailed());
       }
       if (window->size == FrameResponse::ignores) return;
@@ -193,7 +196,8 @@ void WorldWindowSystem::focusDisplay(std::int64_t displayIndex) {
     if (display == displays.end()) {
       throw operationFailed(windowSystemMessages::displayNotFound(displayIndex));
     }
-    world.pointer = {display->frame.x + display->frame.w / 2, display->frame.y + display->frame.h / 2};
+    world.pointer = {display->frame.x + display->frame.w / 2,
+                     display->frame.y + display->frame.h / 2};
     if (consumeFailure(world, WorldOperation::focusDisplay)) {
       throw operationFailed(windowSystemMessages::displaySwitchFailed(displayIndex));
     }
@@ -211,11 +215,12 @@ void WorldSpaceCreator::createDesktop(const ManagedDisplay& display,
     if (consumeFailure(world, WorldOperation::createDesktop)) {
       throw StowmereError::missionControlActionFailed("the add-Desktop button did not respond");
     }
-    const bool connected = std::any_of(world.displays.begin(), world.displays.end(), [&](const auto& d) {
-      return d.connected && d.uuid == display.uuid;
-    });
+    const bool connected =
+        std::any_of(world.displays.begin(), world.displays.end(),
+                    [&](const auto& d) { return d.connected && d.uuid == display.uuid; });
     if (!connected) {
-      throw StowmereError::missionControlControlNotFound("no Spaces bar for display " + display.uuid);
+      throw StowmereError::missionControlControlNotFound("no Spaces bar for display " +
+                                                         display.uuid);
     }
     if (world.desktopCreationNeverCompletes) return;
     if (world.desktopCreationDelaySeconds > 0) {
@@ -258,8 +263,8 @@ std::vector<FinderWindowDocument> WorldFinderDocuments::finderWindowDocuments() 
     std::vector<const WorldWindow*> windows;
     const auto* finder = world.findApplication(finderBundleIdentifier);
     for (const auto& window : world.windows) {
-      if (finder != nullptr && finder->running && window.pid == finder->pid && window.finderFolder &&
-          reachableWindow(world, window.id) != nullptr) {
+      if (finder != nullptr && finder->running && window.pid == finder->pid &&
+          window.finderFolder && reachableWindow(world, window.id) != nullptr) {
         windows.push_back(&window);
       }
     }

@@ -29,8 +29,8 @@ class WorldWindowSystem final : public WindowSystemControlling {
   WindowFrame readWindowFrame(std::int64_t windowNumber) override;
   bool isWindowOnSpace(std::int64_t windowNumber, std::int64_t spaceId) override;
   void moveWindowToSpace(std::int64_t windowNumber, std::int64_t spaceId) override;
-  void setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y,
-                      std::int64_t width, std::int64_t height) override;
+  void setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y, std::int64_t width,
+                      std::int64_t height) override;
   void focusDisplay(std::int64_t displayIndex) override;
 
  private:
@@ -82,9 +82,15 @@ class WorldScreens final : public ScreenReading {
 // workspace and folders; its clock hands out the workspace's answers as it sleeps.
 struct WorldServices {
   explicit WorldServices(WorldAccessing& world)
-      : windowSystem(world), workspace(world), folders(world), launcherClock(world.clock(), workspace),
-        launcher(workspace, folders, launcherClock), spaceCreator(world), applicationIdentifier(world),
-        finderDocuments(world), screens(world) {}
+      : windowSystem(world),
+        workspace(world),
+        folders(world),
+        launcherClock(world.clock(), workspace),
+        launcher(workspace, folders, launcherClock),
+        spaceCreator(world),
+        applicationIdentifier(world),
+        finderDocuments(world),
+        screens(world) {}
   WorldServices(const WorldServices&) = delete;
   WorldServices& operator=(const WorldServices&) = delete;
 

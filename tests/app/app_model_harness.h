@@ -6,7 +6,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 #include "app/app_model.h"
@@ -42,10 +41,11 @@ struct ModelHarness {
     configuration.profilesDirectory = folder / "Profiles";
     configuration.fakeWorld = world;
     configuration.storeWithoutWindowSystem = storeWithoutWindowSystem;
-    runtime = std::make_unique<StowmereRuntimeConfigurator>(configuration, fileSystem, clock, accessibility);
+    runtime = std::make_unique<StowmereRuntimeConfigurator>(configuration, fileSystem, clock,
+                                                            accessibility);
     model = std::make_unique<AppModel>(AppModelCollaborators{
-        preferences, notifications, loginItem, telemetry, spaceOrder, accessibility, settings, *runtime,
-        automation, automation, automation, scheduler, background, clock});
+        preferences, notifications, loginItem, telemetry, spaceOrder, accessibility, settings,
+        *runtime, automation, automation, automation, scheduler, background, clock});
     return *model;
   }
 
@@ -95,9 +95,15 @@ struct ModelHarness {
   std::unique_ptr<AppModel> model;
 };
 
-inline UserNotice success(std::string message) { return {UserNotice::Kind::success, std::move(message)}; }
-inline UserNotice warning(std::string message) { return {UserNotice::Kind::warning, std::move(message)}; }
-inline UserNotice failure(std::string message) { return {UserNotice::Kind::failure, std::move(message)}; }
+inline UserNotice success(std::string message) {
+  return {UserNotice::Kind::success, std::move(message)};
+}
+inline UserNotice warning(std::string message) {
+  return {UserNotice::Kind::warning, std::move(message)};
+}
+inline UserNotice failure(std::string message) {
+  return {UserNotice::Kind::failure, std::move(message)};
+}
 inline UserNotice info(std::string message) { return {UserNotice::Kind::info, std::move(message)}; }
 
 }  // namespace stowmere::testing

@@ -6,8 +6,8 @@
 namespace stowmere {
 namespace {
 
-using testing::ModelHarness;
 using ::testing::ElementsAre;
+using testing::ModelHarness;
 
 struct StartupCase {
   std::string name;
@@ -39,19 +39,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartupCase{"FreshInstall", {}, true, true, true, false, Step::welcome},
         // The key's presence decides, not its value; and it marks an earlier version's user.
-        StartupCase{"StoredFalseIsHonoured", {{"displayEventNotificationsEnabled", false}}, true, false, true, false,
+        StartupCase{"StoredFalseIsHonoured",
+                    {{"displayEventNotificationsEnabled", false}},
+                    true,
+                    false,
+                    true,
+                    false,
                     Step::complete},
-        StartupCase{"EarlierVersionSkipsOnboarding", {{"automaticDisplayRestoreEnabled", true}}, true, true, true,
-                    false, Step::complete},
-        StartupCase{"StoredStep", {{"onboardingStepVersion1", std::int64_t{2}}}, true, true, true, false,
+        StartupCase{"EarlierVersionSkipsOnboarding",
+                    {{"automaticDisplayRestoreEnabled", true}},
+                    true,
+                    true,
+                    true,
+                    false,
+                    Step::complete},
+        StartupCase{"StoredStep",
+                    {{"onboardingStepVersion1", std::int64_t{2}}},
+                    true,
+                    true,
+                    true,
+                    false,
                     Step::preferences},
-        StartupCase{"StepOutOfRange", {{"onboardingStepVersion1", std::int64_t{7}}}, true, true, true, false,
+        StartupCase{"StepOutOfRange",
+                    {{"onboardingStepVersion1", std::int64_t{7}}},
+                    true,
+                    true,
+                    true,
+                    false,
                     Step::welcome},
-        StartupCase{"StepAsText", {{"onboardingStepVersion1", std::string("2")}}, true, true, true, false,
+        StartupCase{"StepAsText",
+                    {{"onboardingStepVersion1", std::string("2")}},
+                    true,
+                    true,
+                    true,
+                    false,
                     Step::welcome},
         StartupCase{"DiagnosticsChosen",
-                    {{"anonymousDiagnosticsEnabled", true}, {"restoreAfterWakeEnabled", false}}, true, true, false,
-                    true, Step::welcome}),
+                    {{"anonymousDiagnosticsEnabled", true}, {"restoreAfterWakeEnabled", false}},
+                    true,
+                    true,
+                    false,
+                    true,
+                    Step::welcome}),
     [](const auto& row) { return row.param.name; });
 
 TEST(AppModelStartupTest, StartsMonitorsRequestsTheStartupCheckAndReportsTheOpening) {
@@ -82,14 +111,17 @@ TEST(AppModelStartupTest, UnusableWindowSystemLeavesTheModelWithoutRuntimeAndSay
   harness.telemetry.supportCode = "PK-1A2B3C";
   auto& model = harness.start(WindowSystemChoice::Kind::x11);
   const std::string reason =
-      "The X11 window system isn’t available in this version of Stowmere yet. Use “--window-system sim:PATH” to "
+      "The X11 window system isn’t available in this version of Stowmere yet. Use “--window-system "
+      "sim:PATH” to "
       "work on a simulated desktop.";
   EXPECT_FALSE(model.state().runtimeReady);
   EXPECT_EQ(model.state().runtimeMessage, reason);
   // The start-up check then finds no window system to check, and says so in the notice.
-  EXPECT_EQ(model.state().notice,
-            testing::failure("Stowmere can’t manage windows right now. Quit and reopen the app, then try again.\n"
-                             "Support Code: PK-1A2B3C"));
+  EXPECT_EQ(
+      model.state().notice,
+      testing::failure(
+          "Stowmere can’t manage windows right now. Quit and reopen the app, then try again.\n"
+          "Support Code: PK-1A2B3C"));
   ASSERT_EQ(harness.telemetry.errors.size(), 2u);
   EXPECT_EQ(harness.telemetry.errors[0].operation, "runtime_refresh");
   EXPECT_EQ(harness.telemetry.errors[1].operation, "stabilize_display_topology");
@@ -208,7 +240,8 @@ TEST(AppModelSettingsTest, AccessibilityPromptAndItsGuidanceNotice) {
   auto& model = harness.start();
   model.requestAccessibilityAccess();
   EXPECT_EQ(harness.accessibility.prompts, 1);
-  const auto guidance = testing::info("Allow Stowmere in System Settings > Privacy & Security > Accessibility.");
+  const auto guidance =
+      testing::info("Allow Stowmere in System Settings > Privacy & Security > Accessibility.");
   EXPECT_EQ(model.state().notice, guidance);
   EXPECT_GE(harness.automation.pollingRestarts, 2);
 
@@ -236,7 +269,8 @@ TEST(AppModelSettingsTest, OpenAtLogin) {
   harness.loginItem.current = LaunchAtLoginStatus::requiresApproval;
   model.setLaunchAtLoginEnabled(true);
   EXPECT_EQ(harness.loginItem.settingsOpened, 1);
-  EXPECT_EQ(model.state().notice, testing::info("Allow Stowmere under Open at Login in System Settings."));
+  EXPECT_EQ(model.state().notice,
+            testing::info("Allow Stowmere under Open at Login in System Settings."));
 
   harness.loginItem.current = LaunchAtLoginStatus::disabled;
   harness.loginItem.failure = std::make_exception_ptr(SystemError(EACCES, "Permission denied"));
@@ -244,7 +278,8 @@ TEST(AppModelSettingsTest, OpenAtLogin) {
   EXPECT_EQ(model.state().launchAtLoginStatus, LaunchAtLoginStatus::disabled);
   EXPECT_EQ(model.state().notice, testing::failure("Open at Login couldn’t be enabled."));
   EXPECT_EQ(harness.telemetry.errors.back().operation, "open_at_login");
-  EXPECT_EQ(harness.telemetry.errors.back().properties.at("requested_enabled"), ProductTelemetryValue(true));
+  EXPECT_EQ(harness.telemetry.errors.back().properties.at("requested_enabled"),
+            ProductTelemetryValue(true));
 }
 
 TEST(AppModelDisplayNameTest, SavedNameThenConnectedNameThenNumber) {
@@ -258,7 +293,8 @@ TEST(AppModelDisplayNameTest, SavedNameThenConnectedNameThenNumber) {
 
 TEST(AppModelDisplayNameTest, SupportCodeGoesOnItsOwnLine) {
   EXPECT_EQ(AppModel::supportCodeMessage("It failed.", std::nullopt), "It failed.");
-  EXPECT_EQ(AppModel::supportCodeMessage("It failed.", "PK-ABCDEF"), "It failed.\nSupport Code: PK-ABCDEF");
+  EXPECT_EQ(AppModel::supportCodeMessage("It failed.", "PK-ABCDEF"),
+            "It failed.\nSupport Code: PK-ABCDEF");
 }
 
 }  // namespace

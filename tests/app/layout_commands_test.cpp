@@ -6,9 +6,9 @@
 namespace stowmere {
 namespace {
 
-using testing::ModelHarness;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::ModelHarness;
 
 class LayoutCommandsTest : public ::testing::Test {
  protected:
@@ -74,7 +74,8 @@ struct RefusedSaveCase {
 };
 void PrintTo(const RefusedSaveCase& row, std::ostream* out) { *out << row.name; }
 
-class RefusedSaveTest : public LayoutCommandsTest, public ::testing::WithParamInterface<RefusedSaveCase> {};
+class RefusedSaveTest : public LayoutCommandsTest,
+                        public ::testing::WithParamInterface<RefusedSaveCase> {};
 
 TEST_P(RefusedSaveTest, FailsWithTheReasonAndKeepsTheTypedNameAndTheStoredLayouts) {
   const auto& row = GetParam();
@@ -94,10 +95,13 @@ TEST_P(RefusedSaveTest, FailsWithTheReasonAndKeepsTheTypedNameAndTheStoredLayout
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSaveTest,
     ::testing::Values(
-        RefusedSaveCase{"Duplicate", " Work", "A layout named “Work” already exists.", "profile_already_exists"},
-        RefusedSaveCase{"Invalid", "Work/Home", "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
+        RefusedSaveCase{"Duplicate", " Work", "A layout named “Work” already exists.",
+                        "profile_already_exists"},
+        RefusedSaveCase{"Invalid", "Work/Home",
+                        "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
                         "profile_name_invalid"},
-        RefusedSaveCase{"Empty", "   ", "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
+        RefusedSaveCase{"Empty", "   ",
+                        "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
                         "profile_name_invalid"}),
     [](const auto& row) { return row.param.name; });
 
@@ -105,7 +109,8 @@ TEST_F(LayoutCommandsTest, UnstableDesktopOrderRefusesSaveApplyAndAutomaticApply
   harness_.save("Work");
   harness_.spaceOrder.status = SpaceOrderSafetyStatus::automaticRearrangementEnabled;
   const auto refusal = testing::warning(
-      "Turn off “Automatically rearrange Spaces based on most recent use” in System Settings > Desktop & Dock, then "
+      "Turn off “Automatically rearrange Spaces based on most recent use” in System Settings > "
+      "Desktop & Dock, then "
       "try again.");
   const auto work = harness_.profile("Work");
   for (const auto& command : std::vector<std::function<void()>>{
@@ -203,8 +208,9 @@ TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUserUnlessACheckIsWaiting) {
 
     EXPECT_FALSE(state().isBusy);
     EXPECT_EQ(state().notice,
-              checkPending ? std::nullopt
-                           : std::optional(testing::info("The layout was stopped before it finished.")));
+              checkPending
+                  ? std::nullopt
+                  : std::optional(testing::info("The layout was stopped before it finished.")));
     EXPECT_NE(harness_.telemetry.lastEvent("layout_apply_cancelled"), nullptr);
     EXPECT_EQ(state().undoSnapshot, std::nullopt);
     // The check that waited for the apply runs once it has ended.
@@ -221,7 +227,8 @@ TEST_F(LayoutCommandsTest, QueuedStrongReasonIsNotReplacedByAWeakOne) {
   EXPECT_EQ(model().pendingTopologyCheckReason(), AutomaticTopologyCheckReason::workspaceResume);
   harness_.automation.checks.clear();
   harness_.settle();
-  EXPECT_THAT(harness_.automation.checks, ElementsAre(AutomaticTopologyCheckReason::workspaceResume));
+  EXPECT_THAT(harness_.automation.checks,
+              ElementsAre(AutomaticTopologyCheckReason::workspaceResume));
 }
 
 TEST_F(LayoutCommandsTest, ApplyOfAFailingReadingIsAFailureWithItsSupportCode) {
@@ -230,9 +237,11 @@ TEST_F(LayoutCommandsTest, ApplyOfAFailingReadingIsAFailureWithItsSupportCode) {
   harness_.edit([](World& world) { world.failNext(WorldOperation::readDisplays, 3); });
   model().applyProfile(harness_.profile("Work"));
   harness_.settle();
-  EXPECT_EQ(state().notice, testing::failure("Connected displays couldn’t be read.\nSupport Code: PK-000001"));
+  EXPECT_EQ(state().notice,
+            testing::failure("Connected displays couldn’t be read.\nSupport Code: PK-000001"));
   const auto& errors = harness_.telemetry.errors;
-  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const auto& e) { return e.operation == "apply_layout"; }));
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                          [](const auto& e) { return e.operation == "apply_layout"; }));
   EXPECT_EQ(state().lastRestoreReport, std::nullopt);
 }
 
@@ -259,8 +268,9 @@ TEST_F(LayoutCommandsTest, DeleteForgetsTheAppliedLayout) {
   EXPECT_THAT(state().profiles, IsEmpty());
 
   model().deleteProfile(work);
-  EXPECT_EQ(state().notice,
-            testing::failure("The “Work” layout couldn’t be found. Refresh the list, then try again."));
+  EXPECT_EQ(
+      state().notice,
+      testing::failure("The “Work” layout couldn’t be found. Refresh the list, then try again."));
   EXPECT_EQ(harness_.telemetry.errors.back().operation, "delete_layout");
 }
 
@@ -272,16 +282,19 @@ TEST_F(LayoutCommandsTest, UpdateKeepsThePreviousVersionAndRecoveringItChecksIts
   EXPECT_EQ(state().profilesWithPreviousVersion, std::set<std::string>{"Work"});
 
   model().recoverPreviousVersion(harness_.profile("Work"));
-  EXPECT_EQ(state().notice, testing::success("The previous version was recovered. Apply it when you’re ready."));
+  EXPECT_EQ(state().notice,
+            testing::success("The previous version was recovered. Apply it when you’re ready."));
 
   // Update on one display: the previous version now covers another display set.
-  harness_.edit([&](World& world) { userDisconnectDisplay(world, testing::kStudio, harness_.clock.wallTime()); });
+  harness_.edit([&](World& world) {
+    userDisconnectDisplay(world, testing::kStudio, harness_.clock.wallTime());
+  });
   model().updateProfile(harness_.profile("Work"));
   harness_.settle();
   ASSERT_EQ(harness_.profile("Work").displayUUIDs(), std::set<std::string>{testing::kBuiltIn});
   model().recoverPreviousVersion(harness_.profile("Work"));
-  EXPECT_EQ(state().notice, testing::success(
-                                "The previous version was recovered. Review its displays before turning on automatic apply."));
+  EXPECT_EQ(state().notice, testing::success("The previous version was recovered. Review its "
+                                             "displays before turning on automatic apply."));
   EXPECT_EQ(state().appliedProfileName, std::nullopt);
   EXPECT_EQ(harness_.profile("Work").displayUUIDs().size(), 2u);
 
@@ -297,12 +310,15 @@ TEST_F(LayoutCommandsTest, AutomaticApplyIsMarkedOnceAndAsksForACheck) {
   harness_.automation.checks.clear();
   model().setAutomaticApply(harness_.profile("Home"), true);
   model().setAutomaticApply(harness_.profile("Work"), true);
-  EXPECT_EQ(state().notice,
-            testing::success("“Work” will be applied automatically when these displays are connected."));
+  EXPECT_EQ(
+      state().notice,
+      testing::success("“Work” will be applied automatically when these displays are connected."));
   EXPECT_TRUE(harness_.profile("Work").autoRestoreEnabled);
-  EXPECT_FALSE(harness_.profile("Home").autoRestoreEnabled);  // one automatic layout per display set
-  EXPECT_THAT(harness_.automation.checks, ElementsAre(AutomaticTopologyCheckReason::configurationChanged,
-                                                      AutomaticTopologyCheckReason::configurationChanged));
+  EXPECT_FALSE(
+      harness_.profile("Home").autoRestoreEnabled);  // one automatic layout per display set
+  EXPECT_THAT(harness_.automation.checks,
+              ElementsAre(AutomaticTopologyCheckReason::configurationChanged,
+                          AutomaticTopologyCheckReason::configurationChanged));
 
   model().setAutomaticApply(harness_.profile("Work"), false);
   EXPECT_EQ(state().notice, testing::success("“Work” will no longer be applied automatically."));

@@ -59,8 +59,14 @@ TEST(JsonFilePreferencesTest, UnreadableFileIsAnEmptySetOfPreferences) {
 
 TEST(PreferenceValueTest, BooleanReadingOfStoredValues) {
   const std::vector<std::pair<PreferenceValue, bool>> cases = {
-      {true, true},          {false, false},        {std::int64_t{0}, false}, {std::int64_t{2}, true},
-      {0.0, false},          {std::string("YES"), true}, {std::string("no"), false}, {std::string("x"), false},
+      {true, true},
+      {false, false},
+      {std::int64_t{0}, false},
+      {std::int64_t{2}, true},
+      {0.0, false},
+      {std::string("YES"), true},
+      {std::string("no"), false},
+      {std::string("x"), false},
   };
   for (const auto& [value, expected] : cases) {
     EXPECT_EQ(booleanValue(value), expected) << ::testing::PrintToString(value.index());
@@ -73,7 +79,8 @@ TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemoves
   XdgAutostartLoginItem item(fileSystem, temp / "autostart", "/usr/bin/stowmere run");
   EXPECT_EQ(item.status(), LaunchAtLoginStatus::disabled);
   EXPECT_EQ(item.setEnabled(true), LaunchAtLoginStatus::enabled);
-  EXPECT_THAT(testing::readFile(item.entryPath()), ::testing::HasSubstr("\nExec=/usr/bin/stowmere run\n"));
+  EXPECT_THAT(testing::readFile(item.entryPath()),
+              ::testing::HasSubstr("\nExec=/usr/bin/stowmere run\n"));
   EXPECT_EQ(item.setEnabled(false), LaunchAtLoginStatus::disabled);
   EXPECT_FALSE(fs::exists(item.entryPath()));
 
@@ -86,7 +93,9 @@ TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemoves
 }
 
 TEST(ChooseWindowSystemTest, GivenChoiceWinsThenDisplayThenAClearReason) {
-  const auto noDisplay = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  const auto noDisplay = [](std::string_view) -> std::optional<std::string> {
+    return std::nullopt;
+  };
   const auto withDisplay = [](std::string_view name) -> std::optional<std::string> {
     return name == "DISPLAY" ? std::optional<std::string>(":0") : std::nullopt;
   };

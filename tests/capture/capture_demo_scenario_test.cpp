@@ -1,9 +1,8 @@
 // Capturing the demo simulated desktop, through its world file as `stowmere` would, yields a
 // layout that agrees with the world window by window.
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 #include "capture/profile_capture_service.h"
 #include "platform/posix/posix_file_system.h"
@@ -64,14 +63,16 @@ TEST(CaptureDemoScenarioTest, LayoutAgreesWithTheWorld) {
     }
     if (display == nullptr || fullscreen) continue;
     ++expected;
-    const auto placement = std::find_if(profile.placements.begin(), profile.placements.end(),
-                                        [&](const auto& p) { return p.capturedWindowID == window.id; });
+    const auto placement =
+        std::find_if(profile.placements.begin(), profile.placements.end(),
+                     [&](const auto& p) { return p.capturedWindowID == window.id; });
     ASSERT_NE(placement, profile.placements.end()) << window.title;
     EXPECT_EQ(placement->app, application->name);
     EXPECT_EQ(placement->title, window.title);
     EXPECT_EQ(placement->displayUUID, display->uuid);
     EXPECT_EQ(placement->spaceOrdinal, ordinal) << window.title;
-    EXPECT_EQ(placement->appOrdinal, ++perApplication[application->bundleIdentifier]) << window.title;
+    EXPECT_EQ(placement->appOrdinal, ++perApplication[application->bundleIdentifier])
+        << window.title;
     const auto& f = placement->normalizedFrame;
     EXPECT_NEAR(display->frame.x + f.x * display->frame.w, window.frame.x, 1e-9);
     EXPECT_NEAR(display->frame.y + f.y * display->frame.h, window.frame.y, 1e-9);

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
          {{{1, "file:///Volumes/B/Downloads/"}, {2, "file:///Users/a/Downloads/"}}, {}}},
         {"TitlesFoldCaseAndAccentsAndBeatDistance",
          {finderWindow(1, "  projécts ", kFar)},
-         {{"Music", kFar, "file:///Users/a/Music/"}, {"Projects", kHere, "file:///Users/a/Projects/"}},
+         {{"Music", kFar, "file:///Users/a/Music/"},
+          {"Projects", kHere, "file:///Users/a/Projects/"}},
          {},
          {{{1, "file:///Users/a/Projects/"}}, {}}},
         {"KnownFolderTakesTheCloserOfTwoDocumentsAndLeavesTheOther",
@@ -90,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
          {{"B", kFar, "file:///b/"}},
          {},
          {{{2, "file:///b/"}}, {}}},
-        {"NoDocumentsNoFolders",
-         {finderWindow(1, "A", kHere)}, {}, {}, {{}, {}}},
+        {"NoDocumentsNoFolders", {finderWindow(1, "A", kHere)}, {}, {}, {{}, {}}},
     }),
     [](const auto& row) { return row.param.description; });
 
@@ -110,7 +110,8 @@ class ScriptedRunner final : public AppleScriptRunning {
   std::variant<AppleEventDescriptor, AppleScriptFailure> reply_;
 };
 
-AppleEventDescriptor item(std::string title, std::string url, int left, int top, int right, int bottom) {
+AppleEventDescriptor item(std::string title, std::string url, int left, int top, int right,
+                          int bottom) {
   using D = AppleEventDescriptor;
   return D::list({D::string(std::move(title)), D::string(std::move(url)), D::integer(left),
                   D::integer(top), D::integer(right), D::integer(bottom)});
@@ -124,24 +125,28 @@ TEST(AppleScriptFinderProviderTest, RunsTheTenLineScriptAndKeepsWellFormedItems)
   fiveElements.items.pop_back();
   ScriptedRunner runner(D::list({
       item("Documents", "file:///Users/a/Documents/", 10, 20, 810, 520),
-      item("Flat", "file:///flat/", 100, 100, 100, 400),          // zero width
-      item("Web", "https://example.com/", 0, 0, 100, 100),       // not a file URL
-      item("Upside down", "file:///u/", 0, 400, 100, 100),       // bottom above top
-      missingTitle, fiveElements,
+      item("Flat", "file:///flat/", 100, 100, 100, 400),    // zero width
+      item("Web", "https://example.com/", 0, 0, 100, 100),  // not a file URL
+      item("Upside down", "file:///u/", 0, 400, 100, 100),  // bottom above top
+      missingTitle,
+      fiveElements,
       item("Not a URL", "not a url at all", 0, 0, 100, 100),
       item("Desktop", "file:///Users/a/Desktop/", -50, 0, 50, 60),
   }));
   AppleScriptFinderWindowDocumentProvider provider(runner);
 
-  EXPECT_THAT(provider.finderWindowDocuments(),
-              ElementsAre(FinderWindowDocument{"Documents", {10, 20, 800, 500}, "file:///Users/a/Documents/"},
-                          FinderWindowDocument{"Desktop", {-50, 0, 100, 60}, "file:///Users/a/Desktop/"}));
+  EXPECT_THAT(
+      provider.finderWindowDocuments(),
+      ElementsAre(
+          FinderWindowDocument{"Documents", {10, 20, 800, 500}, "file:///Users/a/Documents/"},
+          FinderWindowDocument{"Desktop", {-50, 0, 100, 60}, "file:///Users/a/Desktop/"}));
   ASSERT_EQ(runner.sources.size(), 1u);
   const std::string& script = runner.sources.front();
   EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 9);
   EXPECT_TRUE(script.starts_with("tell application \"Finder\"\n    set windowDocuments to {}\n"));
   EXPECT_TRUE(script.ends_with("\n    return windowDocuments\nend tell"));
-  EXPECT_NE(script.find("\n        set targetURL to URL of (target of finderWindow)\n"), std::string::npos);
+  EXPECT_NE(script.find("\n        set targetURL to URL of (target of finderWindow)\n"),
+            std::string::npos);
 }
 
 TEST(AppleScriptFinderProviderTest, EmptyReplyGivesNoDocuments) {
@@ -193,9 +198,9 @@ TEST(FinderFolderMapTest, FinderIsAskedOnlyWhenAWindowLacksItsOwnFolder) {
   EXPECT_EQ(finder.asked, 0);
 
   finder.documents = {{"B", kFar, "file:///b/"}, {"C", kNudged, "file:///c/"}};
-  const auto folders = finderFolderMap(
-      {finderWindow(1, "A", kHere, "https://not-a-folder/"), finderWindow(2, "B", kFar, "file:///b/")},
-      finder);
+  const auto folders = finderFolderMap({finderWindow(1, "A", kHere, "https://not-a-folder/"),
+                                        finderWindow(2, "B", kFar, "file:///b/")},
+                                       finder);
   EXPECT_EQ(finder.asked, 1);
   EXPECT_EQ(folders, (std::map<std::int64_t, std::string>{{1, "file:///c/"}, {2, "file:///b/"}}));
 }

@@ -147,7 +147,8 @@ TEST_F(CaptureTest, FinderWindowsRecordTheirFolders) {
   const auto desk1 = world_.desktop(kMain, 1);
   const auto finder = app("Finder", "com.apple.finder");
   window(finder, "Documents", desk1).documentURL = "file:///Users/a/Documents/";
-  window(app("TextEdit", "com.apple.TextEdit"), "notes.txt", desk1).documentURL = "file:///Users/a/notes.txt";
+  window(app("TextEdit", "com.apple.TextEdit"), "notes.txt", desk1).documentURL =
+      "file:///Users/a/notes.txt";
 
   auto profile = capture();
   EXPECT_EQ(profile.placements[0].documentURL, "file:///Users/a/Documents/");
@@ -179,7 +180,8 @@ TEST_F(CaptureTest, FailuresEndTheCapture) {
        StowmereError::zaraZuzaOperationFailed("Connected displays couldn’t be read.")},
       {"Finder not permitted", [](World& w) { w.finderAutomation = FinderAutomation::denied; },
        "Work", StowmereError::of(Case::finderAutomationPermissionMissing)},
-      {"Finder knows no folder", [](World&) {}, "Work", StowmereError::of(Case::finderFolderReadFailed)},
+      {"Finder knows no folder", [](World&) {}, "Work",
+       StowmereError::of(Case::finderFolderReadFailed)},
   };
   const World original = world_;
   for (const auto& c : cases) {

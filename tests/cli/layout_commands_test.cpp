@@ -2,12 +2,11 @@
 // print, their exit statuses, their JSON, and that a failing command leaves the layout folder
 // exactly as it was.
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "support/process.h"
 #include "support/temporary_folder.h"
@@ -32,10 +31,12 @@ class LayoutCommandsScenario : public ::testing::Test {
 
   // stowmere --window-system sim:WORLD --data-dir DATA --config-dir CONFIG ARGS…
   testing::ProcessResult run(std::vector<std::string> args, bool withWorld = true) {
-    std::vector<std::string> all{"--data-dir", data().string(), "--config-dir", (temp_ / "config").string()};
+    std::vector<std::string> all{"--data-dir", data().string(), "--config-dir",
+                                 (temp_ / "config").string()};
     if (withWorld) all.insert(all.begin(), {"--window-system", "sim:" + world()});
     all.insert(all.end(), args.begin(), args.end());
-    return testing::runStowmere(all, {{"DISPLAY", ""}, {"XDG_CONFIG_HOME", (temp_ / "xdg").string()}});
+    return testing::runStowmere(all,
+                                {{"DISPLAY", ""}, {"XDG_CONFIG_HOME", (temp_ / "xdg").string()}});
   }
   testing::ProcessResult sim(std::vector<std::string> args) {
     args.insert(args.begin() + 1, world());
@@ -69,10 +70,13 @@ TEST_F(LayoutCommandsScenario, SaveThenRefuseADuplicateAndAnInvalidName) {
 
   const auto invalid = run({"--json", "save", "Work/Home"});
   EXPECT_EQ(invalid.exitCode, 1);
-  EXPECT_EQ(nlohmann::json::parse(invalid.out),
-            (nlohmann::json{{"notice",
-                             {{"kind", "failure"},
-                              {"message", "Use letters, numbers, spaces, hyphens, or underscores in the layout name."}}}}));
+  EXPECT_EQ(
+      nlohmann::json::parse(invalid.out),
+      (nlohmann::json{
+          {"notice",
+           {{"kind", "failure"},
+            {"message",
+             "Use letters, numbers, spaces, hyphens, or underscores in the layout name."}}}}));
 }
 
 TEST_F(LayoutCommandsScenario, ApplyIsCompleteAfterAShuffleAndPartialWithoutADisplay) {
@@ -82,7 +86,8 @@ TEST_F(LayoutCommandsScenario, ApplyIsCompleteAfterAShuffleAndPartialWithoutADis
   const auto applied = run({"apply", "Work"});
   EXPECT_EQ(applied.exitCode, 0) << applied.err;
   EXPECT_EQ(applied.out, "“Work” was applied.\n");
-  for (const char* label : {"Applying “Work”…", "Preparing Desktops…", "Moving windows into place…"}) {
+  for (const char* label :
+       {"Applying “Work”…", "Preparing Desktops…", "Moving windows into place…"}) {
     EXPECT_THAT(applied.err, HasSubstr(label));
   }
 
@@ -92,13 +97,15 @@ TEST_F(LayoutCommandsScenario, ApplyIsCompleteAfterAShuffleAndPartialWithoutADis
   const auto document = nlohmann::json::parse(partial.out);
   const auto& report = document.at("report");
   const auto restored = report.at("restored").get<std::int64_t>();
-  const auto notPlaced = report.at("skipped").get<std::int64_t>() + report.at("failed").get<std::int64_t>();
+  const auto notPlaced =
+      report.at("skipped").get<std::int64_t>() + report.at("failed").get<std::int64_t>();
   EXPECT_GT(restored, 0);
   EXPECT_GT(notPlaced, 1);
   EXPECT_EQ(document.at("notice"),
-            (nlohmann::json{{"kind", "warning"},
-                            {"message", std::to_string(restored) + " windows placed; " + std::to_string(notPlaced) +
-                                            " windows couldn’t be placed."}}));
+            (nlohmann::json{
+                {"kind", "warning"},
+                {"message", std::to_string(restored) + " windows placed; " +
+                                std::to_string(notPlaced) + " windows couldn’t be placed."}}));
   EXPECT_EQ(report.at("events").size(), static_cast<std::size_t>(restored + notPlaced));
   EXPECT_TRUE(report.at("events")[0].contains("kind"));
 }
@@ -111,8 +118,10 @@ TEST_F(LayoutCommandsScenario, RenameDeleteRecoverAndAutomaticApplyTellWhatTheyD
   const std::vector<std::pair<std::vector<std::string>, std::string>> steps = {
       {{"rename", "Work", "Office"}, "The layout was renamed.\n"},
       {{"recover", "Office"},
-       "The previous version was recovered. Review its displays before turning on automatic apply.\n"},
-      {{"auto", "Office", "on"}, "“Office” will be applied automatically when these displays are connected.\n"},
+       "The previous version was recovered. Review its displays before turning on automatic "
+       "apply.\n"},
+      {{"auto", "Office", "on"},
+       "“Office” will be applied automatically when these displays are connected.\n"},
       {{"auto", "Office", "off"}, "“Office” will no longer be applied automatically.\n"},
       {{"delete", "Office"}, "“Office” was deleted.\n"},
   };
@@ -188,14 +197,18 @@ TEST_F(LayoutCommandsScenario, FailingCommandsLeaveTheLayoutFolderUnchanged) {
   ASSERT_EQ(run({"save", "Home"}).exitCode, 0);
   ASSERT_EQ(run({"save", "Work"}).exitCode, 0);
   const auto before = dataFolder();
-  const std::string notFound = "The “Nope” layout couldn’t be found. Refresh the list, then try again.\n";
+  const std::string notFound =
+      "The “Nope” layout couldn’t be found. Refresh the list, then try again.\n";
 
   const std::vector<std::pair<std::vector<std::string>, std::string>> failing = {
       {{"save", "Work"}, "A layout named “Work” already exists.\n"},
-      {{"save", "Work/2"}, "Use letters, numbers, spaces, hyphens, or underscores in the layout name.\n"},
+      {{"save", "Work/2"},
+       "Use letters, numbers, spaces, hyphens, or underscores in the layout name.\n"},
       {{"rename", "Work", "Home"}, "A layout named “Home” already exists.\n"},
-      {{"rename", "Work", "a:b"}, "Use letters, numbers, spaces, hyphens, or underscores in the layout name.\n"},
-      {{"recover", "Work"}, "The “Work” layout couldn’t be found. Refresh the list, then try again.\n"},
+      {{"rename", "Work", "a:b"},
+       "Use letters, numbers, spaces, hyphens, or underscores in the layout name.\n"},
+      {{"recover", "Work"},
+       "The “Work” layout couldn’t be found. Refresh the list, then try again.\n"},
       {{"show", "Nope"}, notFound},
       {{"update", "Nope"}, notFound},
       {{"apply", "Nope"}, notFound},
@@ -212,13 +225,15 @@ TEST_F(LayoutCommandsScenario, FailingCommandsLeaveTheLayoutFolderUnchanged) {
   }
 
   // A world file that doesn't exist is named, and nothing is changed either.
-  const auto missing = testing::runStowmere({"--window-system", "sim:" + (temp_ / "nowhere.json").string(),
-                                             "--data-dir", data().string(), "save", "Other"});
+  const auto missing =
+      testing::runStowmere({"--window-system", "sim:" + (temp_ / "nowhere.json").string(),
+                            "--data-dir", data().string(), "save", "Other"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_THAT(missing.err, HasSubstr("nowhere.json"));
   EXPECT_EQ(dataFolder(), before);
 
-  for (const auto& usage : std::vector<std::vector<std::string>>{{"auto", "Work", "maybe"}, {"rename", "Work"}}) {
+  for (const auto& usage :
+       std::vector<std::vector<std::string>>{{"auto", "Work", "maybe"}, {"rename", "Work"}}) {
     EXPECT_EQ(run(usage).exitCode, 2) << ::testing::PrintToString(usage);
     EXPECT_EQ(dataFolder(), before);
   }

@@ -20,7 +20,8 @@ StowmereProfile layout(std::string name, std::string capturedAt, int displays, i
   StowmereProfile profile;
   profile.name = std::move(name);
   profile.capturedAt = *parseInternetDateTime(capturedAt);
-  for (int d = 0; d < displays; ++d) profile.displayLayouts.push_back({"D" + std::to_string(d), 1, {}, {}});
+  for (int d = 0; d < displays; ++d)
+    profile.displayLayouts.push_back({"D" + std::to_string(d), 1, {}, {}});
   for (int w = 0; w < windows; ++w) {
     WindowPlacement placement;
     placement.app = "Terminal";
@@ -47,13 +48,15 @@ TEST_F(ListCommandTest, JsonListsExactlyTheValidRegularLayouts) {
   put("profile-576f726b.json", layout("Work", "2025-03-01T09:30:00Z", 2, 3));
   put("profile-486f6d65.json", layout("Home", "2025-04-01T09:30:00Z", 1, 1));
   testing::writeFile(folder() / "broken.json", "{\"name\": \"Broken\", ");
-  testing::writeFile(folder() / "readme.txt", encodeProfile(layout("Text", "2025-01-01T00:00:00Z", 1, 1)));
+  testing::writeFile(folder() / "readme.txt",
+                     encodeProfile(layout("Text", "2025-01-01T00:00:00Z", 1, 1)));
   put(".previous-profile-576f726b.json", layout("Work", "2020-01-01T00:00:00Z", 1, 1));
-  testing::writeFile(temp_ / "elsewhere.json", encodeProfile(layout("Linked", "2025-05-01T00:00:00Z", 1, 1)));
+  testing::writeFile(temp_ / "elsewhere.json",
+                     encodeProfile(layout("Linked", "2025-05-01T00:00:00Z", 1, 1)));
   fs::create_symlink(temp_ / "elsewhere.json", folder() / "linked.json");
 
-  const auto result =
-      testing::runStowmere({"--data-dir", folder().string(), "--config-dir", config(), "--json", "list"});
+  const auto result = testing::runStowmere(
+      {"--data-dir", folder().string(), "--config-dir", config(), "--json", "list"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto document = nlohmann::json::parse(result.out);
   std::vector<StowmereProfile> listed;
@@ -65,13 +68,15 @@ TEST_F(ListCommandTest, JsonListsExactlyTheValidRegularLayouts) {
 TEST_F(ListCommandTest, HumanListingHasNameDisplaysAndWindowsNewestFirst) {
   put("a.json", layout("Work", "2025-03-01T09:30:00Z", 2, 3));
   put("b.json", layout("Home", "2025-04-01T09:30:00Z", 1, 1));
-  const auto result = testing::runStowmere({"--data-dir", folder().string(), "--config-dir", config(), "list"});
+  const auto result =
+      testing::runStowmere({"--data-dir", folder().string(), "--config-dir", config(), "list"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out,
             "Home\n  Display 1\n  1 display · 1 Desktop · 1 window\n"
             "Work\n  Display 1 + Display 2\n  2 displays · 2 Desktops · 3 windows\n");
 
-  const auto empty = testing::runStowmere({"--data-dir", (temp_ / "new").string(), "--config-dir", config(), "list"});
+  const auto empty = testing::runStowmere(
+      {"--data-dir", (temp_ / "new").string(), "--config-dir", config(), "list"});
   EXPECT_EQ(empty.exitCode, 0);
   EXPECT_EQ(empty.out, "No layouts saved yet.\n");
 }
@@ -81,8 +86,8 @@ TEST_F(ListCommandTest, UnsafeDataFolderIsRefused) {
   fs::create_directory_symlink(temp_ / "real", temp_ / "link");
   testing::writeFile(temp_ / "file", "x");
   for (const char* name : {"link", "file"}) {
-    const auto result =
-        testing::runStowmere({"--data-dir", (temp_ / name).string(), "--config-dir", config(), "list"});
+    const auto result = testing::runStowmere(
+        {"--data-dir", (temp_ / name).string(), "--config-dir", config(), "list"});
     EXPECT_EQ(result.exitCode, 1) << name;
     EXPECT_EQ(result.err, "Stowmere blocked an unsafe layout storage folder.\n") << name;
     EXPECT_EQ(result.out, "");
@@ -91,11 +96,11 @@ TEST_F(ListCommandTest, UnsafeDataFolderIsRefused) {
 
 TEST_F(ListCommandTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {},                                      // no command
-      {"frobnicate"},                          // unknown command
-      {"--window-system", "amiga", "list"},    // unknown window system
-      {"--data-dir"},                          // option without its value
-      {"list", "extra"},                       // unexpected argument
+      {},                                    // no command
+      {"frobnicate"},                        // unknown command
+      {"--window-system", "amiga", "list"},  // unknown window system
+      {"--data-dir"},                        // option without its value
+      {"list", "extra"},                     // unexpected argument
   };
   for (const auto& args : cases) {
     const auto result = testing::runStowmere(args);
@@ -108,8 +113,9 @@ TEST_F(ListCommandTest, DefaultFolderFollowsXdgDataHome) {
   put("work.json", layout("Work", "2025-03-01T09:30:00Z", 1, 1));
   testing::writeFile(temp_ / "xdg" / "Stowmere" / "Profiles" / "home.json",
                      encodeProfile(layout("Home", "2025-03-01T09:30:00Z", 1, 1)));
-  const auto viaXdg = testing::runStowmere(
-      {"list"}, {{"XDG_DATA_HOME", (temp_ / "xdg").string()}, {"XDG_CONFIG_HOME", (temp_ / "xdg-config").string()}});
+  const auto viaXdg =
+      testing::runStowmere({"list"}, {{"XDG_DATA_HOME", (temp_ / "xdg").string()},
+                                      {"XDG_CONFIG_HOME", (temp_ / "xdg-config").string()}});
   EXPECT_EQ(viaXdg.out, "Home\n  Display 1\n  1 display · 1 Desktop · 1 window\n") << viaXdg.err;
 
   // Without XDG_DATA_HOME: ~/.local/share/Stowmere/Profiles, created when missing.

@@ -1,16 +1,14 @@
 // A writer killed at any moment while it saves, replaces and renames must leave every layout file
 // readable and every layout present (under its old or its new name).
 
+#include <atomic>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <random>
-#include <set>
 
 #include "model/errors.h"
 #include "model/profile_json.h"
@@ -45,7 +43,8 @@ std::pair<pid_t, int> startWriter(const fs::path& folder, std::uint64_t seed) {
 bool awaitProgress(int fd, int count) {
   char buffer[64];
   while (count > 0) {
-    const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(count)));
+    const ssize_t n =
+        ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(count)));
     if (n <= 0) return false;
     count -= static_cast<int>(n);
   }

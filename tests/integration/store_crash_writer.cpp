@@ -6,12 +6,11 @@
 // Each layout carries its identity ("layout-N") in its first window's title, so the checker can
 // tell it apart whatever name it has at the moment.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <random>
+#include <unistd.h>
 
 #include "model/errors.h"
 #include "platform/posix/posix_file_system.h"
@@ -30,7 +29,8 @@ StowmereProfile makeLayout(int id, std::string name, std::mt19937_64& random) {
   for (int w = 0; w < windows; ++w) {
     WindowPlacement placement;
     placement.app = "App " + std::to_string(w % 7);
-    placement.title = w == 0 ? "layout-" + std::to_string(id) : "window " + std::to_string(random());
+    placement.title =
+        w == 0 ? "layout-" + std::to_string(id) : "window " + std::to_string(random());
     placement.capturedWindowID = w;
     placement.appOrdinal = 1 + w / 7;
     placement.displayUUID = "DISPLAY-A";

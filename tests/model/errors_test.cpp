@@ -1,7 +1,6 @@
 #include "model/errors.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 #include "model/localization.h"
@@ -40,14 +39,17 @@ TEST(StowmereErrorTest, MessagesCarryTheirValuesWithTypographicPunctuation) {
        "Connected displays couldn’t be read."},
       {StowmereError::profileNotFound("Work"),
        "The “Work” layout couldn’t be found. Refresh the list, then try again."},
-      {StowmereError::profileAlreadyExists("Café Días"), "A layout named “Café Días” already exists."},
+      {StowmereError::profileAlreadyExists("Café Días"),
+       "A layout named “Café Días” already exists."},
       {StowmereError::spaceCreationTimedOut(2),
        "A new Desktop couldn’t be created on Display 2. Try again."},
-      {StowmereError::windowNotFound(42), "The window is no longer open, so it couldn’t be placed."},
+      {StowmereError::windowNotFound(42),
+       "The window is no longer open, so it couldn’t be placed."},
       {StowmereError::missionControlControlNotFound("detail never shown"),
        "Stowmere couldn’t find the Desktop controls. Try again or check for an app update."},
       {StowmereError::of(Case::finderAutomationPermissionMissing),
-       "Allow Stowmere to control Finder in System Settings > Privacy & Security > Automation, then "
+       "Allow Stowmere to control Finder in System Settings > Privacy & Security > Automation, "
+       "then "
        "save the layout again."},
   };
   for (const auto& c : cases) {
@@ -117,7 +119,8 @@ TEST(LocalizationTest, CatalogReplacesTextsAndFallsBackToEnglish) {
   EXPECT_EQ(StowmereError::of(Case::restoreCancelled).errorDescription(),
             "The layout was stopped before it finished.");
   installTextCatalog(nullptr);
-  EXPECT_EQ(timedOut.errorDescription(), "A new Desktop couldn’t be created on Display 3. Try again.");
+  EXPECT_EQ(timedOut.errorDescription(),
+            "A new Desktop couldn’t be created on Display 3. Try again.");
 }
 
 }  // namespace

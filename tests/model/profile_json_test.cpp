@@ -1,11 +1,10 @@
 #include "model/profile_json.h"
 
+#include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 #include "model/errors.h"
 #include "model/iso8601.h"
@@ -62,8 +61,10 @@ TEST(ProfileJsonTest, RoundTripKeepsEveryFieldButSubSeconds) {
 TEST(ProfileJsonTest, WritesTheDocumentedShape) {
   const std::string text = encodeProfile(fullProfile());
   // Sorted keys, pretty printed, unescaped slashes, whole-second UTC date, lower-case "Id".
-  EXPECT_THAT(text, HasSubstr("\n  \"autoRestoreEnabled\": true,\n  \"capturedAt\": \"2025-03-01T09:30:00Z\",\n"
-                              "  \"displayLayouts\": ["));
+  EXPECT_THAT(
+      text,
+      HasSubstr("\n  \"autoRestoreEnabled\": true,\n  \"capturedAt\": \"2025-03-01T09:30:00Z\",\n"
+                "  \"displayLayouts\": ["));
   EXPECT_THAT(text, HasSubstr("\"documentURL\": \"file:///Users/ana/Documents/\""));
   EXPECT_THAT(text, HasSubstr("\"capturedWindowId\": 4711"));
   EXPECT_THAT(text, Not(HasSubstr("\\/")));
@@ -134,16 +135,15 @@ TEST_P(ProfileVersionTest, ReadsVersionAndAutomaticApplyFlag) {
   EXPECT_EQ(decodeProfile(encodeProfile(profile)).version, c.expectedVersion);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, ProfileVersionTest,
-    ::testing::ValuesIn(std::vector<VersionCase>{
-        {"NoVersionIgnoresFlag", std::nullopt, true, 1, false},
-        {"Version1IgnoresFlag", 1, true, 1, false},
-        {"Version2WithoutFlagIsOff", 2, std::nullopt, 2, false},
-        {"Version2WithFlag", 2, true, 2, true},
-        {"HigherVersionReadLike2", 3, true, 3, true},
-    }),
-    [](const auto& row) { return row.param.description; });
+INSTANTIATE_TEST_SUITE_P(Versions, ProfileVersionTest,
+                         ::testing::ValuesIn(std::vector<VersionCase>{
+                             {"NoVersionIgnoresFlag", std::nullopt, true, 1, false},
+                             {"Version1IgnoresFlag", 1, true, 1, false},
+                             {"Version2WithoutFlagIsOff", 2, std::nullopt, 2, false},
+                             {"Version2WithFlag", 2, true, 2, true},
+                             {"HigherVersionReadLike2", 3, true, 3, true},
+                         }),
+                         [](const auto& row) { return row.param.description; });
 
 TEST(ProfileJsonTest, MissingDisplayLayoutsReadAsEmptyAndPlacementsDecide) {
   const auto profile = decodeProfile(minimalDocument().dump());
@@ -187,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"NameNotString", [](auto& d) { d["name"] = 7; }},
         {"VersionNotInteger", [](auto& d) { d["version"] = "2"; }},
         {"VersionFraction", [](auto& d) { d["version"] = 2.5; }},
-        {"FlagNotBoolean", [](auto& d) { d["version"] = 2; d["autoRestoreEnabled"] = "yes"; }},
+        {"FlagNotBoolean",
+         [](auto& d) {
+           d["version"] = 2;
+           d["autoRestoreEnabled"] = "yes";
+         }},
         {"UpperCaseWindowIdKey",
          [](auto& d) {
            auto& p = d["placements"][0];
@@ -197,8 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"FrameKeyMissing", [](auto& d) { d["placements"][0]["normalizedFrame"].erase("h"); }},
         {"FrameValueString", [](auto& d) { d["placements"][0]["normalizedFrame"]["x"] = "0"; }},
         {"PlacementNotObject", [](auto& d) { d["placements"][0] = 1; }},
-        {"DisplayMissingCount", [](auto& d) { d["displayLayouts"] = {{{"uuid", "D1"}}}; }},
-        {"DisplayLayoutsNotArray", [](auto& d) { d["displayLayouts"] = {{"uuid", "D1"}}; }},
+        {"DisplayMissingCount",
+         [](auto& d) {
+           d["displayLayouts"] = {{{"uuid", "D1"}}};
+         }},
+        {"DisplayLayoutsNotArray",
+         [](auto& d) {
+           d["displayLayouts"] = {{"uuid", "D1"}};
+         }},
         {"OptionalOfWrongType", [](auto& d) { d["placements"][0]["bundleIdentifier"] = 5; }},
         {"TopLevelArray", [](auto& d) { d = nlohmann::json::array({d}); }},
     }),
@@ -214,8 +224,9 @@ TEST(InternetDateTimeTest, ReadsZonesAndFractionsAndWritesWholeSecondsInUtc) {
   EXPECT_EQ(formatInternetDateTime(at("2025-03-01T09:30:00.999Z")), "2025-03-01T09:30:00Z");
   EXPECT_EQ(formatInternetDateTime(at("1969-12-31T23:59:59.5Z")), "1969-12-31T23:59:59Z");
   EXPECT_EQ(at("2025-03-01T09:30:00.250Z") - at("2025-03-01T09:30:00Z"), milliseconds(250));
-  for (const char* bad : {"2025-03-01 09:30:00Z", "2025-13-01T09:30:00Z", "2025-03-01T24:00:00Z",
-                          "2025-03-01T09:30:00Zjunk", "2025-03-01T09:30:00+0100", "2025-03-01T09:30:00.Z"}) {
+  for (const char* bad :
+       {"2025-03-01 09:30:00Z", "2025-13-01T09:30:00Z", "2025-03-01T24:00:00Z",
+        "2025-03-01T09:30:00Zjunk", "2025-03-01T09:30:00+0100", "2025-03-01T09:30:00.Z"}) {
     EXPECT_FALSE(parseInternetDateTime(bad)) << bad;
   }
 }

@@ -21,16 +21,19 @@ TEST(ProfileDerivedValuesTest, DisplayEntriesDecideWhenPresent) {
 
   EXPECT_EQ(profile.displayUUIDs(), (std::set<std::string>{"AAAA", "BBBB"}));
   EXPECT_EQ(profile.displaySignature(), "AAAA|BBBB");
-  EXPECT_EQ(profile.spaceCountsByDisplay(), (std::map<std::string, std::int64_t>{{"AAAA", 3}, {"BBBB", 4}}));
+  EXPECT_EQ(profile.spaceCountsByDisplay(),
+            (std::map<std::string, std::int64_t>{{"AAAA", 3}, {"BBBB", 4}}));
   EXPECT_EQ(profile.totalSpaceCount(), 7);
 }
 
 TEST(ProfileDerivedValuesTest, PlacementsDecideWithoutDisplayEntries) {
   StowmereProfile profile;
-  profile.placements = {placementOn("B", 2), placementOn("A", 1), placementOn("B", 5), placementOn("B", 3)};
+  profile.placements = {placementOn("B", 2), placementOn("A", 1), placementOn("B", 5),
+                        placementOn("B", 3)};
 
   EXPECT_EQ(profile.displaySignature(), "A|B");
-  EXPECT_EQ(profile.spaceCountsByDisplay(), (std::map<std::string, std::int64_t>{{"A", 1}, {"B", 5}}));
+  EXPECT_EQ(profile.spaceCountsByDisplay(),
+            (std::map<std::string, std::int64_t>{{"A", 1}, {"B", 5}}));
   EXPECT_EQ(profile.totalSpaceCount(), 6);
 }
 

@@ -10,8 +10,9 @@ namespace {
 
 using nlohmann::json;
 
-const json minimalWindow = {{"id", 7}, {"app", "Notes"}, {"title", ""}, {"display", 1}, {"space", 2},
-                            {"frame", {{"x", 1}, {"y", 2}, {"w", 300}, {"h", 200}}}};
+const json minimalWindow = {{"id", 7},     {"app", "Notes"},
+                            {"title", ""}, {"display", 1},
+                            {"space", 2},  {"frame", {{"x", 1}, {"y", 2}, {"w", 300}, {"h", 200}}}};
 
 ManagedWindow defaultsFor() {
   ManagedWindow expected;
@@ -42,24 +43,35 @@ TEST_P(ManagedWindowFromJsonTest, ReadsWithDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ManagedWindowFromJsonTest,
-    ::testing::Values(
-        WindowCase{"OnlyRequiredKeys", json::object(), [](ManagedWindow&) {}},
-        WindowCase{"InvisibleKeepsOtherDefaults", {{"is-visible", false}},
-                   [](ManagedWindow& w) { w.isVisible = false; }},
-        WindowCase{"CamelCaseKeyIsIgnored", {{"rootWindow", false}}, [](ManagedWindow&) {}},
-        WindowCase{"EveryOptionalKey",
-                   {{"pid", 88}, {"role", "AXSheet"}, {"subrole", "AXDialog"}, {"root-window", false},
-                    {"can-move", false}, {"can-resize", false}, {"has-ax-reference", false},
-                    {"is-native-fullscreen", true}, {"is-minimized", true}, {"is-hidden", true},
-                    {"is-sticky", true}, {"document-url", "file:///tmp/"}},
-                   [](ManagedWindow& w) {
-                     w.pid = 88;
-                     w.role = "AXSheet";
-                     w.subrole = "AXDialog";
-                     w.rootWindow = w.canMove = w.canResize = w.hasAXReference = false;
-                     w.isNativeFullscreen = w.isMinimized = w.isHidden = w.isSticky = true;
-                     w.documentURL = "file:///tmp/";
-                   }}),
+    ::testing::Values(WindowCase{"OnlyRequiredKeys", json::object(), [](ManagedWindow&) {}},
+                      WindowCase{"InvisibleKeepsOtherDefaults",
+                                 {{"is-visible", false}},
+                                 [](ManagedWindow& w) { w.isVisible = false; }},
+                      WindowCase{
+                          "CamelCaseKeyIsIgnored", {{"rootWindow", false}}, [](ManagedWindow&) {}},
+                      WindowCase{"EveryOptionalKey",
+                                 {{"pid", 88},
+                                  {"role", "AXSheet"},
+                                  {"subrole", "AXDialog"},
+                                  {"root-window", false},
+                                  {"can-move", false},
+                                  {"can-resize", false},
+                                  {"has-ax-reference", false},
+                                  {"is-native-fullscreen", true},
+                                  {"is-minimized", true},
+                                  {"is-hidden", true},
+                                  {"is-sticky", true},
+                                  {"document-url", "file:///tmp/"}},
+                                 [](ManagedWindow& w) {
+                                   w.pid = 88;
+                                   w.role = "AXSheet";
+                                   w.subrole = "AXDialog";
+                                   w.rootWindow = w.canMove = w.canResize = w.hasAXReference =
+                                       false;
+                                   w.isNativeFullscreen = w.isMinimized = w.isHidden = w.isSticky =
+                                       true;
+                                   w.documentURL = "file:///tmp/";
+                                 }}),
     [](const auto& c) { return c.param.description; });
 
 TEST(ManagedWindowFromJsonTest, RequiredKeysAndTypesAreEnforced) {
@@ -95,7 +107,8 @@ TEST(ManagedSpaceJsonTest, RoundTripsIncludingAnEmptyWindowList) {
 }
 
 TEST(ManagedDisplayJsonTest, RoundTripsAndRequiresEveryKey) {
-  const ManagedDisplay display{2, "37D8832A-2D66-02CA-B9F7-8F30A301B230", 1, {0, 0, 1728, 1117}, {1, 2}, true};
+  const ManagedDisplay display{
+      2, "37D8832A-2D66-02CA-B9F7-8F30A301B230", 1, {0, 0, 1728, 1117}, {1, 2}, true};
   const json object = managedDisplayToJson(display);
   EXPECT_EQ(managedDisplayFromJson(object), display);
   for (const auto& [key, value] : object.items()) {
@@ -109,7 +122,8 @@ TEST(ManagedDisplayJsonTest, RoundTripsAndRequiresEveryKey) {
 }
 
 TEST(WindowFrameJsonTest, NonFiniteNumbersCannotBeWritten) {
-  EXPECT_THROW(windowFrameToJson({0, 0, std::numeric_limits<double>::infinity(), 1}), EncodingError);
+  EXPECT_THROW(windowFrameToJson({0, 0, std::numeric_limits<double>::infinity(), 1}),
+               EncodingError);
 }
 
 }  // namespace

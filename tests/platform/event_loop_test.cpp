@@ -1,18 +1,17 @@
 // The real main loop and worker thread. These run in real time (briefly), so they are labelled
 // as integration tests and kept out of the virtual-time unit suite.
 
+#include "platform/posix/event_loop.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <poll.h>
-
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/background_runner.h"
-#include "platform/posix/event_loop.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/thread_background_runner.h"
 

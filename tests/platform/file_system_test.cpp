@@ -1,7 +1,6 @@
-#include "platform/posix/posix_file_system.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/posix/posix_file_system.h"
 #include "support/temporary_folder.h"
 
 namespace stowmere::testing {

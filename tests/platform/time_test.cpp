@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <string>
 #include <vector>
@@ -45,7 +44,8 @@ class ManualSchedulerTest : public ::testing::Test {
   MonotonicTime start = clock.now();
 
   Scheduler::Task note(std::string name) {
-    return [this, name] { ran.push_back(name + "@" + std::to_string((clock.now() - start) / 1ms)); };
+    return
+        [this, name] { ran.push_back(name + "@" + std::to_string((clock.now() - start) / 1ms)); };
   }
 };
 
@@ -86,16 +86,18 @@ TEST(ManualBackgroundRunnerTest, HandsResultsAndFailuresBackThroughTheMainLoop) 
   ManualBackgroundRunner runner(mainLoop);
   std::vector<std::string> seen;
 
-  runInBackground<int>(runner, [] { return 42; },
-                       [&](Outcome<int> outcome) { seen.push_back(std::to_string(outcome.get())); });
-  runInBackground<int>(runner, []() -> int { throw std::runtime_error("broken"); },
-                       [&](Outcome<int> outcome) {
-                         try {
-                           outcome.get();
-                         } catch (const std::runtime_error& error) {
-                           seen.push_back(error.what());
-                         }
-                       });
+  runInBackground<int>(
+      runner, [] { return 42; },
+      [&](Outcome<int> outcome) { seen.push_back(std::to_string(outcome.get())); });
+  runInBackground<int>(
+      runner, []() -> int { throw std::runtime_error("broken"); },
+      [&](Outcome<int> outcome) {
+        try {
+          outcome.get();
+        } catch (const std::runtime_error& error) {
+          seen.push_back(error.what());
+        }
+      });
   EXPECT_EQ(runner.pendingCount(), 2);
   runner.runAll();
   EXPECT_TRUE(seen.empty()) << "results arrive only on the main loop";

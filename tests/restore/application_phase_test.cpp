@@ -46,12 +46,14 @@ class ApplicationPhaseTest : public ::testing::Test {
   std::int64_t addRunning(const std::string& name, const std::string& bundle, int windows) {
     const auto pid = world.addApplication(name, bundle).pid;
     for (int i = 1; i <= windows; ++i) {
-      world.addWindow(pid, name + " " + std::to_string(i), world.desktop(display, 1), {0, 0, 300, 300});
+      world.addWindow(pid, name + " " + std::to_string(i), world.desktop(display, 1),
+                      {0, 0, 300, 300});
     }
     return pid;
   }
 
-  ApplicationPhaseResult run(FakeWindowSystem& fake, const std::vector<WindowPlacement>& connected) {
+  ApplicationPhaseResult run(FakeWindowSystem& fake,
+                             const std::vector<WindowPlacement>& connected) {
     BundleIdentifierLookup bundles(fake.applicationIdentifier());
     ApplicationPhase phase(fake.windowSystem(), fake.launcher(), bundles, clock, settings);
     auto candidates = standardWindows(fake.windowSystem().readWindows(std::nullopt));
@@ -72,14 +74,16 @@ TEST_F(ApplicationPhaseTest, ApplicationsWithEnoughWindowsNeedNothing) {
   EXPECT_THAT(result.opened, IsEmpty());
   EXPECT_THAT(events, IsEmpty());
   EXPECT_TRUE(fake.callsOf(WorldOperation::openApplication).empty());
-  EXPECT_THAT(progress, ElementsAre(RestoreProgress{RestoreProgress::Phase::applications, "Apps are ready.", 1, 1}));
+  EXPECT_THAT(progress, ElementsAre(RestoreProgress{RestoreProgress::Phase::applications,
+                                                    "Apps are ready.", 1, 1}));
 }
 
 TEST_F(ApplicationPhaseTest, PlacementsWithoutBundleIdentifiersNeedNothing) {
   FakeWindowSystem fake(world, clock);
   run(fake, {placement("Tool", std::nullopt, "x", display, 1)});
   EXPECT_TRUE(fake.calls().empty());
-  EXPECT_THAT(progress, ElementsAre(RestoreProgress{RestoreProgress::Phase::applications, "Apps are ready.", 0, 0}));
+  EXPECT_THAT(progress, ElementsAre(RestoreProgress{RestoreProgress::Phase::applications,
+                                                    "Apps are ready.", 0, 0}));
 }
 
 TEST_F(ApplicationPhaseTest, MissingApplicationsAreOpenedAndUninstalledOnesReported) {
@@ -88,22 +92,32 @@ TEST_F(ApplicationPhaseTest, MissingApplicationsAreOpenedAndUninstalledOnesRepor
   pages.windowsDelaySeconds = 2;
   world.addApplication("Ghost", "com.example.ghost", false).installed = false;
   FakeWindowSystem fake(world, clock);
-  const auto result = run(fake, {of("Pages", "com.apple.Pages", "Report"), of("Ghost", "com.example.ghost")});
-  EXPECT_THAT(fake.callsOf(WorldOperation::openApplication), ElementsAre("com.apple.Pages"));  // Ghost: not installed
-  EXPECT_THAT(messages(events), ElementsAre("Opening Pages…", "Ghost isn’t available on this Mac."));
+  const auto result =
+      run(fake, {of("Pages", "com.apple.Pages", "Report"), of("Ghost", "com.example.ghost")});
+  EXPECT_THAT(fake.callsOf(WorldOperation::openApplication),
+              ElementsAre("com.apple.Pages"));  // Ghost: not installed
+  EXPECT_THAT(messages(events),
+              ElementsAre("Opening Pages…", "Ghost isn’t available on this Mac."));
   EXPECT_THAT(result.opened, ElementsAre("com.apple.Pages"));
   EXPECT_THAT(result.unavailable, ElementsAre("com.example.ghost"));
   // Settled once the same titled window was read twice in a row: at 2.1 s and 2.25 s.
   EXPECT_LT(clock.slept(), 2500ms);
   ASSERT_EQ(result.candidates.size(), 1u);
   EXPECT_EQ(result.candidates[0].title, "Report");
-  EXPECT_EQ(progress.back(), (RestoreProgress{RestoreProgress::Phase::applications, "Apps are ready.", 2, 2}));
+  EXPECT_EQ(progress.back(),
+            (RestoreProgress{RestoreProgress::Phase::applications, "Apps are ready.", 2, 2}));
 }
 
 TEST_F(ApplicationPhaseTest, ARunningApplicationGetsOneSecondForItsMissingWindows) {
   const auto mail = addRunning("Mail", "com.apple.mail", 1);
   // A second window appears after half a second: ready.
-  world.effects.push_back({PendingEffect::Kind::openWindows, clock.wallTime() + 500ms, 0, 0, mail, {titled("Drafts")}, {}});
+  world.effects.push_back({PendingEffect::Kind::openWindows,
+                           clock.wallTime() + 500ms,
+                           0,
+                           0,
+                           mail,
+                           {titled("Drafts")},
+                           {}});
   FakeWindowSystem fake(world, clock);
   const auto two = std::vector{of("Mail", "com.apple.mail"), of("Mail", "com.apple.mail")};
   auto result = run(fake, two);
@@ -115,7 +129,8 @@ TEST_F(ApplicationPhaseTest, ARunningApplicationGetsOneSecondForItsMissingWindow
   events.clear();
   FakeWindowSystem again(world, clock);
   const auto start = clock.now();
-  result = run(again, {of("Mail", "com.apple.mail"), of("Mail", "com.apple.mail"), of("Mail", "com.apple.mail")});
+  result = run(again, {of("Mail", "com.apple.mail"), of("Mail", "com.apple.mail"),
+                       of("Mail", "com.apple.mail")});
   EXPECT_THAT(messages(events), ElementsAre("Mail isn’t ready yet."));
   EXPECT_THAT(result.unavailable, ElementsAre("com.apple.mail"));
   EXPECT_GE(clock.now() - start, 1s);
@@ -170,9 +185,11 @@ TEST_F(ApplicationPhaseTest, AnUnavailableApplicationsPlacementIsOnlyNotedInTheR
   EngineHarness harness(world);
   const auto report = harness.apply(profileOf({of("Ghost", "com.example.ghost")}));
   EXPECT_EQ(report.skipped + report.failed + report.restored, 0);
-  EXPECT_THAT(messages(report.events), ElementsAre("Ghost isn’t available on this Mac.",
-                                                   "Ghost was skipped because it isn’t available on this Mac."));
-  EXPECT_THAT(kinds(report.events), ElementsAre(RestoreEvent::Kind::info, RestoreEvent::Kind::info));
+  EXPECT_THAT(messages(report.events),
+              ElementsAre("Ghost isn’t available on this Mac.",
+                          "Ghost was skipped because it isn’t available on this Mac."));
+  EXPECT_THAT(kinds(report.events),
+              ElementsAre(RestoreEvent::Kind::info, RestoreEvent::Kind::info));
 }
 
 }  // namespace

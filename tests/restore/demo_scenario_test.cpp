@@ -28,8 +28,8 @@ TEST(DemoDesktopScenarioTest, CaptureShuffleApplyPutsEveryWindowBack) {
   FakeScreens screens;
   TrustSwitch accessibility;
 
-  ProfileCaptureService capture(services.windowSystem, services.applicationIdentifier, services.finderDocuments,
-                                screens, clock, "com.stowmere.app");
+  ProfileCaptureService capture(services.windowSystem, services.applicationIdentifier,
+                                services.finderDocuments, screens, clock, "com.stowmere.app");
   const auto profile = capture.captureProfile("Demo");
   const auto saved = inWorld(world, [](World& w) { return w; });
   ASSERT_FALSE(profile.placements.empty());
@@ -41,9 +41,10 @@ TEST(DemoDesktopScenarioTest, CaptureShuffleApplyPutsEveryWindowBack) {
     userRemoveDesktop(w, studio, 2);
   });
 
-  RestoreEngine engine({services.windowSystem, services.spaceCreator, services.applicationIdentifier,
-                        services.launcher, services.finderDocuments, accessibility, clock},
-                       kOwnProcess);
+  RestoreEngine engine(
+      {services.windowSystem, services.spaceCreator, services.applicationIdentifier,
+       services.launcher, services.finderDocuments, accessibility, clock},
+      kOwnProcess);
   RestoreCancellationToken token;
   const auto report = engine.apply(profile, token);
 
@@ -60,7 +61,8 @@ TEST(DemoDesktopScenarioTest, CaptureShuffleApplyPutsEveryWindowBack) {
 
   // Every window that was saved is back on its Desktop (by ordinal) and within 4 points.
   const auto after = inWorld(world, [](World& w) { return w; });
-  const auto ordinalOf = [](const World& w, std::int64_t spaceId) -> std::pair<std::string, std::int64_t> {
+  const auto ordinalOf = [](const World& w,
+                            std::int64_t spaceId) -> std::pair<std::string, std::int64_t> {
     for (const auto& display : w.displays) {
       std::int64_t ordinal = 0;
       for (const auto& space : display.spaces) {

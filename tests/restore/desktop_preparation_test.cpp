@@ -12,8 +12,10 @@ using ::testing::IsEmpty;
 // The fake's Desktop creator with something that happens right after each request.
 class HookedCreator final : public SpaceCreating {
  public:
-  HookedCreator(SpaceCreating& inner, std::function<void()> after) : inner_(inner), after_(std::move(after)) {}
-  void createDesktop(const ManagedDisplay& display, const RestoreCancellationToken& cancellation) override {
+  HookedCreator(SpaceCreating& inner, std::function<void()> after)
+      : inner_(inner), after_(std::move(after)) {}
+  void createDesktop(const ManagedDisplay& display,
+                     const RestoreCancellationToken& cancellation) override {
     inner_.createDesktop(display, cancellation);
     after_();
   }
@@ -85,7 +87,9 @@ TEST_F(DesktopPreparationTest, AFullScreenSpaceIsNotADesktop) {
 TEST_F(DesktopPreparationTest, ADesktopThatAppearsAfterTheTimeoutFailsThePhase) {
   world.desktopCreationDelaySeconds = 6;
   FakeWindowSystem fake(world, clock);
-  EXPECT_EQ(failureOf([&] { prepare(fake, {{main, 2}}); }),
+  EXPECT_EQ(failureOf([&] {
+              prepare(fake, {{main, 2}});
+            }),
             "A new Desktop couldn’t be created on Display 1. Try again.");
   EXPECT_GE(clock.slept(), 5s);
   EXPECT_LT(clock.slept(), 5200ms);
@@ -105,7 +109,9 @@ TEST_F(DesktopPreparationTest, FailuresEndThePhaseAndReturnTheFocus) {
   {
     accessibility.trusted = false;
     FakeWindowSystem fake(world, clock);
-    EXPECT_EQ(failureOf([&] { prepare(fake, {{main, 2}}); }),
+    EXPECT_EQ(failureOf([&] {
+                prepare(fake, {{main, 2}});
+              }),
               "Accessibility permission is required for Stowmere to move windows.");
     EXPECT_THAT(fake.callsOf(WorldOperation::focusDisplay), ElementsAre("2"));
     accessibility.trusted = true;
@@ -113,14 +119,19 @@ TEST_F(DesktopPreparationTest, FailuresEndThePhaseAndReturnTheFocus) {
   {
     FakeWindowSystem fake(world, clock);
     afterSnapshot = [](World& w) { w.failNext(WorldOperation::createDesktop); };
-    EXPECT_EQ(failureOf([&] { prepare(fake, {{main, 2}}); }),
+    EXPECT_EQ(failureOf([&] {
+                prepare(fake, {{main, 2}});
+              }),
               "A new Desktop couldn’t be created. Wait a moment, then try again.");
     EXPECT_THAT(fake.callsOf(WorldOperation::focusDisplay), ElementsAre("1", "2"));
   }
   {
     FakeWindowSystem fake(world, clock);
     afterSnapshot = [](World& w) { w.failNext(WorldOperation::readSpaces); };
-    EXPECT_EQ(failureOf([&] { prepare(fake, {{main, 2}}); }), "Desktop information couldn’t be read.");
+    EXPECT_EQ(failureOf([&] {
+                prepare(fake, {{main, 2}});
+              }),
+              "Desktop information couldn’t be read.");
     EXPECT_THAT(fake.callsOf(WorldOperation::focusDisplay), ElementsAre("2"));
   }
 }

@@ -24,8 +24,9 @@ World engineWorld() {
 }
 
 StowmereProfile engineProfile() {
-  return profileOf({placement("Notes", "com.apple.Notes", "Ideas", "AAAA", 3, {0.5, 0.5, 0.25, 0.25}),
-                    placement("Pages", "com.apple.Pages", "Report", "BBBB", 1, {0, 0, 0.5, 0.5})});
+  return profileOf(
+      {placement("Notes", "com.apple.Notes", "Ideas", "AAAA", 3, {0.5, 0.5, 0.25, 0.25}),
+       placement("Pages", "com.apple.Pages", "Report", "BBBB", 1, {0, 0, 0.5, 0.5})});
 }
 
 TEST(RestoreEngineTest, AppliesALayoutThroughAllThreePhases) {
@@ -34,8 +35,8 @@ TEST(RestoreEngineTest, AppliesALayoutThroughAllThreePhases) {
   EXPECT_EQ(report.restored, 2);
   EXPECT_EQ(report.createdSpaces, 1);
   EXPECT_THAT(messages(report.events),
-              ElementsAre("Desktop 3 was created on Display 1.", "Opening Pages…", "Notes → Display 1, Desktop 3",
-                          "Pages → Display 2, Desktop 1"));
+              ElementsAre("Desktop 3 was created on Display 1.", "Opening Pages…",
+                          "Notes → Display 1, Desktop 3", "Pages → Display 2, Desktop 1"));
   const auto world = harness.fake.world();
   EXPECT_EQ(world.windows.at(0).space, world.desktop("AAAA", 3));
   EXPECT_EQ(world.windows.at(0).frame, (WindowFrame{500, 400, 250, 200}));
@@ -46,7 +47,8 @@ TEST(RestoreEngineTest, AppliesALayoutThroughAllThreePhases) {
   EXPECT_EQ(harness.progress[0], (RestoreProgress{Phase::spaces, "Checking Desktops…", 0, 2}));
   EXPECT_EQ(harness.progress[1], (RestoreProgress{Phase::spaces, "Desktops are ready.", 2, 2}));
   EXPECT_EQ(harness.progress[2], (RestoreProgress{Phase::applications, "Preparing apps…", 0, 2}));
-  EXPECT_EQ(harness.progress.back(), (RestoreProgress{Phase::windows, "Window placement is complete.", 2, 2}));
+  EXPECT_EQ(harness.progress.back(),
+            (RestoreProgress{Phase::windows, "Window placement is complete.", 2, 2}));
   EXPECT_TRUE(std::is_sorted(harness.progress.begin(), harness.progress.end(),
                              [](const auto& a, const auto& b) { return a.phase < b.phase; }));
 }
@@ -55,13 +57,15 @@ TEST(RestoreEngineTest, AnEmptyLayoutStillReportsTheEndOfPlacement) {
   EngineHarness harness(engineWorld());
   const auto report = harness.apply(profileOf({}));
   EXPECT_EQ(report, RestoreReport{});
-  EXPECT_EQ(harness.progress.back(), (RestoreProgress{Phase::windows, "Window placement is complete.", 0, 0}));
+  EXPECT_EQ(harness.progress.back(),
+            (RestoreProgress{Phase::windows, "Window placement is complete.", 0, 0}));
 }
 
 TEST(RestoreEngineTest, AReadingFailureEndsTheApply) {
   EngineHarness harness(engineWorld());
   harness.fake.edit([](World& w) { w.failNext(WorldOperation::readDisplays); });
-  EXPECT_EQ(failureOf([&] { harness.apply(engineProfile()); }), "Connected displays couldn’t be read.");
+  EXPECT_EQ(failureOf([&] { harness.apply(engineProfile()); }),
+            "Connected displays couldn’t be read.");
 }
 
 struct CancelCase {
@@ -82,11 +86,13 @@ TEST_P(CancellationTest, EndsWithRestoreCancelledAndNoReport) {
   HookedWindowSystem windowSystem(fake.windowSystem(), [&](WorldOperation operation) {
     if (operation == GetParam().trigger && ++seen == GetParam().call) token.cancel();
   });
-  RestoreEngine engine({windowSystem, fake.spaceCreator(), fake.applicationIdentifier(), fake.launcher(),
-                        fake.finderDocuments(), accessibility, clock},
+  RestoreEngine engine({windowSystem, fake.spaceCreator(), fake.applicationIdentifier(),
+                        fake.launcher(), fake.finderDocuments(), accessibility, clock},
                        kOwnProcess);
   std::vector<RestoreProgress> progress;
-  EXPECT_EQ(failureOf([&] { engine.apply(engineProfile(), token, [&](const auto& p) { progress.push_back(p); }); }),
+  EXPECT_EQ(failureOf([&] {
+              engine.apply(engineProfile(), token, [&](const auto& p) { progress.push_back(p); });
+            }),
             cancelledMessage());
   EXPECT_TRUE(token.isCancelled());
   EXPECT_NE(progress.back().message, "Window placement is complete.");

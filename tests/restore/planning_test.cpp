@@ -61,23 +61,49 @@ std::vector<MatchCase> matchCases() {
       {"FirstFreeWhenOrdinalIsUsed", mail("Archive", 1), mailWindows, {1}, {}, 2},
       {"FirstFreeWhenOrdinalIsOutOfRange", mail("Archive", 7), mailWindows, {1, 2}, {}, 3},
       {"NoneWhenAllAreUsed", mail("Inbox"), mailWindows, {1, 2, 3}, {}, std::nullopt},
-      {"OtherApplicationsNeverQualify", mail("Inbox"),
-       {window(5, kTool, "Mail", "Inbox"), window(6, kNoBundle, "Mail", "Inbox")}, {}, {}, std::nullopt},
+      {"OtherApplicationsNeverQualify",
+       mail("Inbox"),
+       {window(5, kTool, "Mail", "Inbox"), window(6, kNoBundle, "Mail", "Inbox")},
+       {},
+       {},
+       std::nullopt},
       {"WithoutBundleIdentifierTheNameMustBeEqual",
        placement("Tool", std::nullopt, "x", "D", 1),
-       {window(5, kTool, "tool", "x"), window(6, kTool, "Tool", "y")}, {}, {}, 6},
-      {"FinderFolderOwnURLAfterStandardizing", finderAt("file:///Users/a/./Docs/"),
+       {window(5, kTool, "tool", "x"), window(6, kTool, "Tool", "y")},
+       {},
+       {},
+       6},
+      {"FinderFolderOwnURLAfterStandardizing",
+       finderAt("file:///Users/a/./Docs/"),
        {window(7, kFinder, "Finder", "Docs", "file:///Users/a/Other/"),
-        window(8, kFinder, "Finder", "Else", "file:///Users/a/x/../Docs/")}, {}, {}, 8},
-      {"FinderFolderFromFinder", finderAt("file:///Users/a/Docs/"),
-       {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")}, {},
-       {{7, "file:///Users/a/Music/"}, {8, "file:///Users/a/Docs/"}}, 8},
-      {"FinderNeverGuessesBetweenTwoWindows", finderAt("file:///Users/a/Docs/"),
-       {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")}, {}, {}, std::nullopt},
-      {"FinderWithOneFreeWindowFallsBackToTitle", finderAt("file:///Users/a/Docs/"),
-       {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")}, {7}, {}, 8},
-      {"FinderPlacementWithoutFileURLUsesTitle", finderAt("https://example.com/", "Docs"),
-       {window(7, kFinder, "Finder", "Music"), window(8, kFinder, "Finder", "Docs")}, {}, {}, 8},
+        window(8, kFinder, "Finder", "Else", "file:///Users/a/x/../Docs/")},
+       {},
+       {},
+       8},
+      {"FinderFolderFromFinder",
+       finderAt("file:///Users/a/Docs/"),
+       {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
+       {},
+       {{7, "file:///Users/a/Music/"}, {8, "file:///Users/a/Docs/"}},
+       8},
+      {"FinderNeverGuessesBetweenTwoWindows",
+       finderAt("file:///Users/a/Docs/"),
+       {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
+       {},
+       {},
+       std::nullopt},
+      {"FinderWithOneFreeWindowFallsBackToTitle",
+       finderAt("file:///Users/a/Docs/"),
+       {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
+       {7},
+       {},
+       8},
+      {"FinderPlacementWithoutFileURLUsesTitle",
+       finderAt("https://example.com/", "Docs"),
+       {window(7, kFinder, "Finder", "Music"), window(8, kFinder, "Finder", "Docs")},
+       {},
+       {},
+       8},
   };
 }
 
@@ -86,7 +112,8 @@ class MatchWindowTest : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(MatchWindowTest, FindsTheExpectedWindow) {
   const auto& c = GetParam();
   PidIdentifier identifier;
-  identifier.bundles = {{kMail, "com.apple.mail"}, {kFinder, "com.apple.finder"}, {kTool, "com.example.tool"}};
+  identifier.bundles = {
+      {kMail, "com.apple.mail"}, {kFinder, "com.apple.finder"}, {kTool, "com.example.tool"}};
   BundleIdentifierLookup bundles(identifier);
   const auto match = matchWindow(c.placement, c.candidates, c.used, c.folders, bundles);
   std::optional<std::int64_t> number;
@@ -109,17 +136,19 @@ TEST_F(PlanningTest, EveryPlacementOnADisconnectedDisplayIsSkipped) {
   auto& notes = world.addApplication("Notes", "com.apple.Notes");
   world.addWindow(notes.pid, "Ideas", world.desktop(main, 1), {0, 0, 300, 300});
   EngineHarness harness(world);
-  const auto report = harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", "GONE", 1),
-                                               placement("Mail", "com.apple.mail", "Inbox", "GONE", 2)}));
+  const auto report =
+      harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", "GONE", 1),
+                               placement("Mail", "com.apple.mail", "Inbox", "GONE", 2)}));
   EXPECT_EQ(report.restored, 0);
   EXPECT_EQ(report.skipped, 2);
   EXPECT_THAT(messages(report.events),
               ElementsAre("Notes couldn’t be placed because its saved display isn’t connected.",
                           "Mail couldn’t be placed because its saved display isn’t connected."));
-  EXPECT_THAT(kinds(report.events), ElementsAre(RestoreEvent::Kind::warning, RestoreEvent::Kind::warning));
+  EXPECT_THAT(kinds(report.events),
+              ElementsAre(RestoreEvent::Kind::warning, RestoreEvent::Kind::warning));
   ASSERT_FALSE(harness.progress.empty());
-  EXPECT_EQ(harness.progress.back(),
-            (RestoreProgress{RestoreProgress::Phase::windows, "Window placement is complete.", 2, 2}));
+  EXPECT_EQ(harness.progress.back(), (RestoreProgress{RestoreProgress::Phase::windows,
+                                                      "Window placement is complete.", 2, 2}));
   EXPECT_TRUE(harness.fake.callsOf(WorldOperation::moveWindowToSpace).empty());
 }
 
@@ -130,21 +159,26 @@ TEST_F(PlanningTest, DesktopZeroIsReportedAsNotFound) {
   auto p = placement("Notes", "com.apple.Notes", "Ideas", main, 0);
   const auto report = harness.apply(profileOf({p}));
   EXPECT_EQ(report.skipped, 1);
-  EXPECT_THAT(messages(report.events), ElementsAre("Notes couldn’t be placed because Desktop 0 wasn’t found."));
+  EXPECT_THAT(messages(report.events),
+              ElementsAre("Notes couldn’t be placed because Desktop 0 wasn’t found."));
 }
 
 TEST_F(PlanningTest, ASecondPlacementFindsNoWindowLeftAfterTheFirstTookItByOrdinal) {
   auto& mailApp = world.addApplication("Mail", "com.apple.mail");
-  const auto docs = world.addWindow(mailApp.pid, "Docs", world.desktop(main, 1), {0, 0, 300, 300}).id;
+  const auto docs =
+      world.addWindow(mailApp.pid, "Docs", world.desktop(main, 1), {0, 0, 300, 300}).id;
   EngineHarness harness(world);
-  // Without bundle identifiers the application phase has nothing to wait for: matching alone decides.
+  // Without bundle identifiers the application phase has nothing to wait for: matching alone
+  // decides.
   const NormalizedFrame frame{0.1, 0.1, 0.5, 0.5};
-  const auto report = harness.apply(profileOf({placement("Mail", std::nullopt, "Inbox", main, 2, frame, 1),
-                                               placement("Mail", std::nullopt, "Docs", main, 1, frame, 2)}));
+  const auto report =
+      harness.apply(profileOf({placement("Mail", std::nullopt, "Inbox", main, 2, frame, 1),
+                               placement("Mail", std::nullopt, "Docs", main, 1, frame, 2)}));
   EXPECT_EQ(report.restored, 1);
   EXPECT_EQ(report.skipped, 1);
-  EXPECT_THAT(messages(report.events), ElementsAre("Mail → Display 1, Desktop 2",
-                                                   "Mail couldn’t be placed because its saved window isn’t open."));
+  EXPECT_THAT(messages(report.events),
+              ElementsAre("Mail → Display 1, Desktop 2",
+                          "Mail couldn’t be placed because its saved window isn’t open."));
   EXPECT_EQ(harness.fake.world().window(docs).space, world.desktop(main, 2));
 }
 
@@ -156,15 +190,18 @@ TEST_F(PlanningTest, AFullScreenSpaceDoesNotShiftDesktopNumbers) {
   auto& notes = w.addApplication("Notes", "com.apple.Notes");
   const auto id = w.addWindow(notes.pid, "Ideas", w.desktop(display, 1), {0, 0, 300, 300}).id;
   EngineHarness harness(w);
-  const auto report = harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2)}));
+  const auto report =
+      harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2)}));
   EXPECT_EQ(report.restored, 1);
   EXPECT_EQ(harness.fake.world().window(id).space, second);
 }
 
 TEST_F(PlanningTest, FinderFolderOpenInTwoUnmatchedWindowsIsNotGuessed) {
   auto& finder = world.addApplication("Finder", "com.apple.finder");
-  world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {0, 0, 300, 300}).finderFolder = "file:///a/Docs/";
-  world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300}).finderFolder = "file:///b/Docs/";
+  world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {0, 0, 300, 300}).finderFolder =
+      "file:///a/Docs/";
+  world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300}).finderFolder =
+      "file:///b/Docs/";
   EngineHarness harness(world);
   auto p = placement("Finder", "com.apple.finder", "Docs", main, 2);
   p.documentURL = "file:///c/Docs/";
@@ -176,8 +213,10 @@ TEST_F(PlanningTest, FinderFolderOpenInTwoUnmatchedWindowsIsNotGuessed) {
 
 TEST_F(PlanningTest, FinderWindowsAreMatchedByTheFoldersFinderReports) {
   auto& finder = world.addApplication("Finder", "com.apple.finder");
-  world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {0, 0, 300, 300}).finderFolder = "file:///a/Docs/";
-  const auto wanted = world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300});
+  world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {0, 0, 300, 300}).finderFolder =
+      "file:///a/Docs/";
+  const auto wanted =
+      world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300});
   world.window(wanted.id).finderFolder = "file:///b/Docs/";
   EngineHarness harness(world);
   auto p = placement("Finder", "com.apple.finder", "Docs", main, 2);
@@ -190,8 +229,10 @@ TEST_F(PlanningTest, FinderWindowsAreMatchedByTheFoldersFinderReports) {
 TEST_F(PlanningTest, FinderThatCantBeAskedFallsBackToTitles) {
   world.finderAutomation = FinderAutomation::denied;
   auto& finder = world.addApplication("Finder", "com.apple.finder");
-  world.addWindow(finder.pid, "Music", world.desktop(main, 1), {0, 0, 300, 300}).finderFolder = "file:///a/Music/";
-  const auto docs = world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300}).id;
+  world.addWindow(finder.pid, "Music", world.desktop(main, 1), {0, 0, 300, 300}).finderFolder =
+      "file:///a/Music/";
+  const auto docs =
+      world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300}).id;
   EngineHarness harness(world);
   auto p = placement("Finder", "com.apple.finder", "Docs", main, 2);
   p.documentURL = "file:///a/Docs/";

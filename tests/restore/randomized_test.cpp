@@ -13,7 +13,9 @@ namespace {
 
 using Random = std::mt19937_64;
 
-int uniform(Random& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+int uniform(Random& random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random);
+}
 bool chance(Random& random, double p) { return std::bernoulli_distribution(p)(random); }
 
 struct RandomCase {
@@ -33,7 +35,9 @@ RandomCase randomCase(Random& random, bool withFailures) {
   }
   world.desktopCreationDelaySeconds = chance(random, 0.05) ? 6 : uniform(random, 0, 2);
 
-  struct App { std::string name, bundle; };
+  struct App {
+    std::string name, bundle;
+  };
   std::vector<App> apps;
   const int appCount = uniform(random, 1, 5);
   for (int a = 0; a < appCount; ++a) {
@@ -56,7 +60,8 @@ RandomCase randomCase(Random& random, bool withFailures) {
                                        world.desktop(uuid, 1), {100, 100, 500, 400});
         window.moveDelaySeconds = chance(random, 0.3) ? uniform(random, 1, 40) / 10.0 : 0;
         window.moveNeverLands = chance(random, 0.1);
-        if (chance(random, 0.15)) window.size = chance(random, 0.5) ? FrameResponse::refuses : FrameResponse::ignores;
+        if (chance(random, 0.15))
+          window.size = chance(random, 0.5) ? FrameResponse::refuses : FrameResponse::ignores;
         if (chance(random, 0.1)) window.snapSize = WindowSize{640, 480};
       }
     }
@@ -65,24 +70,28 @@ RandomCase randomCase(Random& random, bool withFailures) {
   const int placements = uniform(random, 0, 12);
   for (int p = 0; p < placements; ++p) {
     const auto& app = apps[static_cast<std::size_t>(uniform(random, 0, appCount - 1))];
-    const auto display = chance(random, 0.1) ? std::string("DISCONNECTED")
-                                             : displays[static_cast<std::size_t>(uniform(random, 0, displayCount - 1))];
+    const auto display =
+        chance(random, 0.1)
+            ? std::string("DISCONNECTED")
+            : displays[static_cast<std::size_t>(uniform(random, 0, displayCount - 1))];
     NormalizedFrame frame{uniform(random, 0, 50) / 100.0, uniform(random, 0, 50) / 100.0, 0.4, 0.4};
     if (chance(random, 0.05)) frame.x = std::numeric_limits<double>::quiet_NaN();
     if (chance(random, 0.05)) frame.w = 1e300;
-    c.profile.placements.push_back(placement(app.name, chance(random, 0.9) ? std::optional(app.bundle) : std::nullopt,
-                                             app.name + " window " + std::to_string(uniform(random, 1, 3)),
-                                             display, chance(random, 0.1) ? uniform(random, 0, 5) : uniform(random, 1, 2), frame,
-                                             uniform(random, 0, 3)));
+    c.profile.placements.push_back(
+        placement(app.name, chance(random, 0.9) ? std::optional(app.bundle) : std::nullopt,
+                  app.name + " window " + std::to_string(uniform(random, 1, 3)), display,
+                  chance(random, 0.1) ? uniform(random, 0, 5) : uniform(random, 1, 2), frame,
+                  uniform(random, 0, 3)));
   }
   if (withFailures) {
     // Failures a window survives are frequent; those that end a phase are rarer, so most runs reach
     // the placement of windows.
-    for (const auto operation : {WorldOperation::readWindow, WorldOperation::readWindowFrame,
-                                 WorldOperation::isWindowOnSpace, WorldOperation::moveWindowToSpace,
-                                 WorldOperation::setWindowFrame, WorldOperation::focusDisplay,
-                                 WorldOperation::openApplication, WorldOperation::bundleIdentifierForProcess,
-                                 WorldOperation::finderWindowDocuments}) {
+    for (const auto operation :
+         {WorldOperation::readWindow, WorldOperation::readWindowFrame,
+          WorldOperation::isWindowOnSpace, WorldOperation::moveWindowToSpace,
+          WorldOperation::setWindowFrame, WorldOperation::focusDisplay,
+          WorldOperation::openApplication, WorldOperation::bundleIdentifierForProcess,
+          WorldOperation::finderWindowDocuments}) {
       if (chance(random, 0.4)) world.failNext(operation, uniform(random, 1, 4));
     }
     for (const auto operation : {WorldOperation::readDisplays, WorldOperation::readSpaces,
@@ -132,7 +141,8 @@ TEST(RandomizedRestoreTest, EveryPlacementEndsAsExactlyOneOutcome) {
     } catch (const StowmereError& error) {
       // Only a phase can fail an apply: reading the window system or making Desktops.
       using Case = StowmereError::Case;
-      EXPECT_TRUE(error.errorCase() == Case::zaraZuzaOperationFailed || error.errorCase() == Case::spaceCreationTimedOut ||
+      EXPECT_TRUE(error.errorCase() == Case::zaraZuzaOperationFailed ||
+                  error.errorCase() == Case::spaceCreationTimedOut ||
                   error.errorCase() == Case::missionControlActionFailed)
           << error.what();
     }
@@ -160,16 +170,18 @@ TEST(RandomizedRestoreTest, ACancelledApplyEndsAsCancelled) {
       if (++calls == cancelAt) token.cancel();
       if (token.isCancelled()) afterCancel.push_back(operation);
     });
-    RestoreEngine engine({windowSystem, fake.spaceCreator(), fake.applicationIdentifier(), fake.launcher(),
-                          fake.finderDocuments(), accessibility, clock},
+    RestoreEngine engine({windowSystem, fake.spaceCreator(), fake.applicationIdentifier(),
+                          fake.launcher(), fake.finderDocuments(), accessibility, clock},
                          kOwnProcess);
     try {
       const auto report = engine.apply(c.profile, token);
       expectEveryPlacementAccountedFor(report, c.profile.placements.size());
       // Finishing is allowed only when the stop came during the final look at the windows.
       for (const auto operation : afterCancel) {
-        EXPECT_TRUE(operation == WorldOperation::readWindow || operation == WorldOperation::readWindowFrame ||
-                    operation == WorldOperation::setWindowFrame || operation == WorldOperation::isWindowOnSpace)
+        EXPECT_TRUE(operation == WorldOperation::readWindow ||
+                    operation == WorldOperation::readWindowFrame ||
+                    operation == WorldOperation::setWindowFrame ||
+                    operation == WorldOperation::isWindowOnSpace)
             << operationName(operation);
       }
     } catch (const StowmereError& error) {

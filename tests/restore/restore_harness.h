@@ -3,10 +3,9 @@
 // An engine over the in-memory fake window system, in virtual time, and small builders for
 // layouts, so each test states only the world and the placements it is about.
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +34,9 @@ class HookedWindowSystem final : public WindowSystemControlling {
     before_(operation);
     return f();
   }
-  std::vector<DisplayDescriptor> readDisplays() override { return call(WorldOperation::readDisplays, [&] { return inner_.readDisplays(); }); }
+  std::vector<DisplayDescriptor> readDisplays() override {
+    return call(WorldOperation::readDisplays, [&] { return inner_.readDisplays(); });
+  }
   std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& d) override {
     return call(WorldOperation::readSpaces, [&] { return inner_.readSpaces(d); });
   }
@@ -46,7 +47,9 @@ class HookedWindowSystem final : public WindowSystemControlling {
   std::vector<ManagedWindow> readWindows(const std::optional<std::set<std::string>>& b) override {
     return call(WorldOperation::readWindows, [&] { return inner_.readWindows(b); });
   }
-  ManagedWindow readWindow(std::int64_t n) override { return call(WorldOperation::readWindow, [&] { return inner_.readWindow(n); }); }
+  ManagedWindow readWindow(std::int64_t n) override {
+    return call(WorldOperation::readWindow, [&] { return inner_.readWindow(n); });
+  }
   WindowFrame readWindowFrame(std::int64_t n) override {
     return call(WorldOperation::readWindowFrame, [&] { return inner_.readWindowFrame(n); });
   }
@@ -57,7 +60,8 @@ class HookedWindowSystem final : public WindowSystemControlling {
     before_(WorldOperation::moveWindowToSpace);
     inner_.moveWindowToSpace(n, s);
   }
-  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override {
+  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w,
+                      std::int64_t h) override {
     before_(WorldOperation::setWindowFrame);
     inner_.setWindowFrame(n, x, y, w, h);
   }
@@ -71,17 +75,17 @@ class HookedWindowSystem final : public WindowSystemControlling {
   std::function<void(WorldOperation)> before_;
 };
 
-
 struct EngineHarness {
   explicit EngineHarness(World world, RestoreSettings settings = {})
       : fake(std::move(world), clock),
-        engine({fake.windowSystem(), fake.spaceCreator(), fake.applicationIdentifier(), fake.launcher(),
-                fake.finderDocuments(), accessibility, clock},
+        engine({fake.windowSystem(), fake.spaceCreator(), fake.applicationIdentifier(),
+                fake.launcher(), fake.finderDocuments(), accessibility, clock},
                kOwnProcess, settings) {}
 
   RestoreReport apply(const StowmereProfile& profile) {
     RestoreCancellationToken token;
-    return engine.apply(profile, token, [this](const RestoreProgress& p) { progress.push_back(p); });
+    return engine.apply(profile, token,
+                        [this](const RestoreProgress& p) { progress.push_back(p); });
   }
 
   VirtualClock clock;
@@ -92,9 +96,10 @@ struct EngineHarness {
 };
 
 // A placement on `display`, Desktop `desktop`, at a frame relative to the display.
-inline WindowPlacement placement(std::string app, std::optional<std::string> bundle, std::string title,
-                                 std::string display, std::int64_t desktop,
-                                 NormalizedFrame frame = {0.1, 0.1, 0.5, 0.5}, std::int64_t appOrdinal = 1) {
+inline WindowPlacement placement(std::string app, std::optional<std::string> bundle,
+                                 std::string title, std::string display, std::int64_t desktop,
+                                 NormalizedFrame frame = {0.1, 0.1, 0.5, 0.5},
+                                 std::int64_t appOrdinal = 1) {
   WindowPlacement p;
   p.app = std::move(app);
   p.bundleIdentifier = std::move(bundle);

@@ -23,8 +23,9 @@ class UndoTest : public ::testing::Test {
   }
 
   StowmereProfile layout() {
-    return profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2, {0.5, 0.5, 0.4, 0.4}),
-                      placement("Mail", "com.apple.mail", "Inbox", display, 2, {0.1, 0.5, 0.4, 0.4})});
+    return profileOf(
+        {placement("Notes", "com.apple.Notes", "Ideas", display, 2, {0.5, 0.5, 0.4, 0.4}),
+         placement("Mail", "com.apple.mail", "Inbox", display, 2, {0.1, 0.5, 0.4, 0.4})});
   }
   RestoreReport undo(EngineHarness& harness, const RestoreUndoSnapshot& snapshot) {
     RestoreCancellationToken token;
@@ -57,8 +58,8 @@ TEST_F(UndoTest, WithoutALayoutEveryOtherWindowIsKept) {
 
 TEST_F(UndoTest, ALayoutOnDisconnectedDisplaysHasNothingToUndo) {
   EngineHarness harness(world);
-  const auto snapshot =
-      harness.engine.captureUndoSnapshot(profileOf({placement("Notes", "com.apple.Notes", "Ideas", "GONE", 1)}));
+  const auto snapshot = harness.engine.captureUndoSnapshot(
+      profileOf({placement("Notes", "com.apple.Notes", "Ideas", "GONE", 1)}));
   EXPECT_THAT(snapshot.entries, IsEmpty());
   harness.fake.clearCalls();
   EXPECT_EQ(undo(harness, snapshot), RestoreReport{});
@@ -68,7 +69,9 @@ TEST_F(UndoTest, ALayoutOnDisconnectedDisplaysHasNothingToUndo) {
 TEST_F(UndoTest, ChangedDisplaysOrDesktopsRefuseTheUndoAndMoveNothing) {
   const std::vector<std::function<void(World&)>> changes = {
       [&](World& w) { w.display(display).frame.x = -1000; },  // display moved in the arrangement
-      [&](World& w) { w.addDisplay({1000, 0, 800, 600}, 1, "BBBB"); },
+      [&](World& w) {
+        w.addDisplay({1000, 0, 800, 600}, 1, "BBBB");
+      },
       [&](World& w) { userRemoveDesktop(w, display, 1); },
   };
   for (const auto& change : changes) {
@@ -78,7 +81,8 @@ TEST_F(UndoTest, ChangedDisplaysOrDesktopsRefuseTheUndoAndMoveNothing) {
     harness.fake.edit(change);
     harness.fake.clearCalls();
     EXPECT_EQ(failureOf([&] { undo(harness, snapshot); }),
-              "The displays or Desktops have changed. Your windows were left as they are. Apply a saved layout "
+              "The displays or Desktops have changed. Your windows were left as they are. Apply a "
+              "saved layout "
               "instead.");
     EXPECT_TRUE(harness.fake.callsOf(WorldOperation::moveWindowToSpace).empty());
     EXPECT_TRUE(harness.fake.callsOf(WorldOperation::setWindowFrame).empty());
@@ -110,7 +114,8 @@ TEST_F(UndoTest, ACancelledUndoMovesNothing) {
   RestoreCancellationToken token;
   token.cancel();
   harness.fake.clearCalls();
-  EXPECT_EQ(failureOf([&] { harness.engine.undo(snapshot.displays, snapshot.entries, token); }), cancelledMessage());
+  EXPECT_EQ(failureOf([&] { harness.engine.undo(snapshot.displays, snapshot.entries, token); }),
+            cancelledMessage());
   EXPECT_TRUE(harness.fake.calls().empty());
 }
 

@@ -9,8 +9,10 @@ namespace stowmere {
 
 void PrintTo(const WindowVerificationResult& result, std::ostream* os) {
   if (const auto* verified = std::get_if<WindowVerificationResult::Verified>(&result.value)) {
-    *os << "verified" << (verified->frameWarning ? " with warning: " + verified->frameWarning->message : "");
-  } else if (const auto* space = std::get_if<WindowVerificationResult::UnexpectedSpace>(&result.value)) {
+    *os << "verified"
+        << (verified->frameWarning ? " with warning: " + verified->frameWarning->message : "");
+  } else if (const auto* space =
+                 std::get_if<WindowVerificationResult::UnexpectedSpace>(&result.value)) {
     *os << "unexpectedSpace(" << space->spaceIndex << ")";
   } else {
     *os << "failed: " << std::get<WindowVerificationResult::Failed>(result.value).message;
@@ -23,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using Result = WindowVerificationResult;
-
 
 // ---- Target frames ----
 
@@ -40,14 +41,28 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::vector<FrameCase> frameCases() {
   return {
-      {"HalfRoundsAwayFromZeroUpwards", {0.5, 0, 0.5, 0.5}, {0, 0, 1001, 800}, TargetFrame{501, 0, 501, 400}},
-      {"HalfRoundsAwayFromZeroDownwards", {-0.0005, 0, 1, 1}, {0, 0, 1000, 800}, TargetFrame{-1, 0, 1000, 800}},
-      {"OffsetByTheDisplayOrigin", {0.25, 0.5, 0.5, 0.25}, {-1000, -400, 1000, 800}, TargetFrame{-750, 0, 500, 200}},
+      {"HalfRoundsAwayFromZeroUpwards",
+       {0.5, 0, 0.5, 0.5},
+       {0, 0, 1001, 800},
+       TargetFrame{501, 0, 501, 400}},
+      {"HalfRoundsAwayFromZeroDownwards",
+       {-0.0005, 0, 1, 1},
+       {0, 0, 1000, 800},
+       TargetFrame{-1, 0, 1000, 800}},
+      {"OffsetByTheDisplayOrigin",
+       {0.25, 0.5, 0.5, 0.25},
+       {-1000, -400, 1000, 800},
+       TargetFrame{-750, 0, 500, 200}},
       {"NotANumberIsRejected", {kNaN, 0, 1, 1}, {0, 0, 1000, 800}, std::nullopt},
       {"InfiniteDisplayIsRejected", {0.5, 0, 1, 1}, {0, 0, kInfinity, 800}, std::nullopt},
       {"BeyondSixtyFourBitsIsRejected", {1e300, 0, 1, 1}, {0, 0, 1000, 800}, std::nullopt},
-      {"ExactlyTwoToTheSixtyThreeIsRejected", {0, 0, 9223372036854775808.0, 1}, {0, 0, 1, 800}, std::nullopt},
-      {"MostNegativeIntegerFits", {-9223372036854775808.0, 0, 1, 1}, {0, 0, 1, 800},
+      {"ExactlyTwoToTheSixtyThreeIsRejected",
+       {0, 0, 9223372036854775808.0, 1},
+       {0, 0, 1, 800},
+       std::nullopt},
+      {"MostNegativeIntegerFits",
+       {-9223372036854775808.0, 0, 1, 1},
+       {0, 0, 1, 800},
        TargetFrame{std::numeric_limits<std::int64_t>::min(), 0, 1, 800}},
   };
 }
@@ -70,13 +85,16 @@ INSTANTIATE_TEST_SUITE_P(Placement, TargetFrameTest, ::testing::ValuesIn(frameCa
 // frame reading returns (an application that keeps moving its window).
 class ObservedWindowSystem final : public WindowSystemControlling {
  public:
-  ObservedWindowSystem(WindowSystemControlling& inner, Clock& clock) : inner_(inner), clock_(clock) {}
+  ObservedWindowSystem(WindowSystemControlling& inner, Clock& clock)
+      : inner_(inner), clock_(clock) {}
   std::function<WindowFrame(WindowFrame, Duration)> frameHook;
   std::function<bool(bool, Duration)> spaceHook;
   std::vector<Duration> moveTimes, frameTimes;
 
   std::vector<DisplayDescriptor> readDisplays() override { return inner_.readDisplays(); }
-  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& d) override { return inner_.readSpaces(d); }
+  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& d) override {
+    return inner_.readSpaces(d);
+  }
   std::vector<ManagedDisplay> makeManagedDisplays(const std::vector<DisplayDescriptor>& d,
                                                   const std::vector<ManagedSpace>& s) override {
     return inner_.makeManagedDisplays(d, s);
@@ -97,7 +115,8 @@ class ObservedWindowSystem final : public WindowSystemControlling {
     moveTimes.push_back(elapsed());
     inner_.moveWindowToSpace(n, s);
   }
-  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) override {
+  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w,
+                      std::int64_t h) override {
     frameTimes.push_back(elapsed());
     inner_.setWindowFrame(n, x, y, w, h);
   }
@@ -125,7 +144,8 @@ class PlaceWindowsTest : public ::testing::Test {
     window = world.addWindow(notes.pid, "Ideas", world.desktop(display, 1), {5, 5, 300, 300}).id;
   }
 
-  PendingWindowRestore pending(bool launched = false, NormalizedFrame frame = {0.1, 0.1, 0.5, 0.5}) {
+  PendingWindowRestore pending(bool launched = false,
+                               NormalizedFrame frame = {0.1, 0.1, 0.5, 0.5}) {
     FakeWindowSystem reader(world, clock);
     const auto snapshot = takeSnapshot(reader.windowSystem());
     PendingWindowRestore p;
@@ -192,7 +212,8 @@ TEST_F(PlaceWindowsTest, AWindowThatNeverMovesEndsOnItsOwnSpace) {
   FakeWindowSystem fake(world, clock);
   ObservedWindowSystem observed(fake.windowSystem(), clock);
   EXPECT_EQ(placeOne(pending(), &observed, &fake), (Result{Result::UnexpectedSpace{1}}));
-  // Requested again every 0.35 s until the deadline: at 0.4, 0.8 … 2.8 s (the passes are 0.1 s apart).
+  // Requested again every 0.35 s until the deadline: at 0.4, 0.8 … 2.8 s (the passes are 0.1 s
+  // apart).
   EXPECT_EQ(observed.moveTimes.size(), 1u + 7u);
   EXPECT_TRUE(observed.frameTimes.empty());
 }
@@ -204,7 +225,8 @@ struct RefusalCase {
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.description; }
 
-class RefusedFrameTest : public PlaceWindowsTest, public ::testing::WithParamInterface<RefusalCase> {};
+class RefusedFrameTest : public PlaceWindowsTest,
+                         public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedFrameTest, IsAppliedThreeTimesThenVerifiedWithTheSizeWarning) {
   world.window(window).size = GetParam().size;
@@ -220,12 +242,13 @@ TEST_P(RefusedFrameTest, IsAppliedThreeTimesThenVerifiedWithTheSizeWarning) {
   EXPECT_GE(observed.frameTimes[2] - observed.frameTimes[1], 150ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placement, RefusedFrameTest,
-                         ::testing::Values(RefusalCase{"Refused", FrameResponse::refuses, std::nullopt},
-                                           RefusalCase{"SilentlyIgnored", FrameResponse::ignores, std::nullopt},
-                                           RefusalCase{"SnapsToItsOwnSize", FrameResponse::accepts,
-                                                       WindowSize{640, 480}}),
-                         [](const auto& row) { return row.param.description; });
+INSTANTIATE_TEST_SUITE_P(
+    Placement, RefusedFrameTest,
+    ::testing::Values(RefusalCase{"Refused", FrameResponse::refuses, std::nullopt},
+                      RefusalCase{"SilentlyIgnored", FrameResponse::ignores, std::nullopt},
+                      RefusalCase{"SnapsToItsOwnSize", FrameResponse::accepts,
+                                  WindowSize{640, 480}}),
+    [](const auto& row) { return row.param.description; });
 
 TEST_F(PlaceWindowsTest, ASnapWithinToleranceIsNoWarning) {
   world.window(window).snapSize = WindowSize{503, 397};
@@ -256,8 +279,9 @@ TEST_F(PlaceWindowsTest, AWindowThatArrivesOnlyAtTheEndGetsOneFrameInTheFinalPas
 
   world.window(window).moveDelaySeconds = 2.95;
   FakeWindowSystem again(world, clock);
-  EXPECT_EQ(placeOne(pending(true), nullptr, &again),
-            (Result{Result::Failed{"The window left the target Desktop after its size was restored."}}));
+  EXPECT_EQ(
+      placeOne(pending(true), nullptr, &again),
+      (Result{Result::Failed{"The window left the target Desktop after its size was restored."}}));
 }
 
 TEST_F(PlaceWindowsTest, AFrameThatCantBeExpressedIsAFailedApplicationNotACrash) {
@@ -294,20 +318,26 @@ TEST(PlacementReportTest, EachOutcomeHasItsLineAndCount) {
   const auto mail = world.addApplication("Mail", "com.apple.mail").pid;
   const auto editor = world.addApplication("Editor", "com.example.editor").pid;
   world.addWindow(notes, "Ideas", world.desktop(display, 1), {0, 0, 300, 300});
-  world.addWindow(mail, "Inbox", world.desktop(display, 1), {0, 0, 300, 300}).size = FrameResponse::refuses;
-  world.addWindow(editor, "a.txt", world.desktop(display, 1), {0, 0, 300, 300}).moveNeverLands = true;
+  world.addWindow(mail, "Inbox", world.desktop(display, 1), {0, 0, 300, 300}).size =
+      FrameResponse::refuses;
+  world.addWindow(editor, "a.txt", world.desktop(display, 1), {0, 0, 300, 300}).moveNeverLands =
+      true;
   EngineHarness harness(world);
-  const auto report = harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2),
-                                               placement("Mail", "com.apple.mail", "Inbox", display, 2),
-                                               placement("Editor", "com.example.editor", "a.txt", display, 2)}));
+  const auto report =
+      harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2),
+                               placement("Mail", "com.apple.mail", "Inbox", display, 2),
+                               placement("Editor", "com.example.editor", "a.txt", display, 2)}));
   EXPECT_EQ(report.restored, 2);
   EXPECT_EQ(report.failed, 1);
-  EXPECT_THAT(messages(report.events),
-              ElementsAre("Notes → Display 1, Desktop 2",
-                          "Mail was moved to its Desktop, but its window size couldn’t be fully restored.",
-                          "Mail → Display 1, Desktop 2", "Editor couldn’t be placed on the correct Desktop."));
-  EXPECT_THAT(kinds(report.events), ElementsAre(RestoreEvent::Kind::success, RestoreEvent::Kind::warning,
-                                                RestoreEvent::Kind::success, RestoreEvent::Kind::failure));
+  EXPECT_THAT(
+      messages(report.events),
+      ElementsAre("Notes → Display 1, Desktop 2",
+                  "Mail was moved to its Desktop, but its window size couldn’t be fully restored.",
+                  "Mail → Display 1, Desktop 2",
+                  "Editor couldn’t be placed on the correct Desktop."));
+  EXPECT_THAT(kinds(report.events),
+              ElementsAre(RestoreEvent::Kind::success, RestoreEvent::Kind::warning,
+                          RestoreEvent::Kind::success, RestoreEvent::Kind::failure));
 }
 
 TEST(PlacementReportTest, AWindowClosedDuringTheApplyIsReportedAsUnverified) {
@@ -319,11 +349,14 @@ TEST(PlacementReportTest, AWindowClosedDuringTheApplyIsReportedAsUnverified) {
   const auto id = w.id;
   EngineHarness harness(world);
   harness.fake.closeWindowAfter(id, 500ms);
-  const auto report = harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2)}));
+  const auto report =
+      harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2)}));
   EXPECT_EQ(report.failed, 1);
-  EXPECT_THAT(messages(report.events),
-              ElementsAre("The placement of Notes couldn’t be verified: The window is no longer open, so it "
-                          "couldn’t be placed."));
+  EXPECT_THAT(
+      messages(report.events),
+      ElementsAre(
+          "The placement of Notes couldn’t be verified: The window is no longer open, so it "
+          "couldn’t be placed."));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The `sim` commands as scripts use them: the real stowmere binary on a world file, checked
 // through `sim show --json`.
 
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <chrono>
 #include <thread>
 
 #include "support/process.h"
@@ -109,7 +108,8 @@ struct BadCommand {
 };
 void PrintTo(const BadCommand& c, std::ostream* os) { *os << c.description; }
 
-class SimBadCommandTest : public SimCommandsTest, public ::testing::WithParamInterface<BadCommand> {};
+class SimBadCommandTest : public SimCommandsTest,
+                          public ::testing::WithParamInterface<BadCommand> {};
 
 TEST_P(SimBadCommandTest, FailsClearlyAndChangesNothing) {
   const auto before = readFile(path);
@@ -135,11 +135,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"UnknownDisplay", {"disconnect", "NOPE"}, 1, "“NOPE”"},
         BadCommand{"MissingDesktop", {"move", "101", "--desktop", "7"}, 1, "has no Desktop 7"},
         BadCommand{"UnknownApplication", {"launch", "com.example.None"}, 1, "“com.example.None”"},
-        BadCommand{"QuitWhatIsNotRunning", {"quit", "com.apple.dt.Xcode"}, 1, "“Xcode” isn’t running."}),
+        BadCommand{
+            "QuitWhatIsNotRunning", {"quit", "com.apple.dt.Xcode"}, 1, "“Xcode” isn’t running."}),
     [](const auto& c) { return c.param.description; });
 
 TEST_F(SimCommandsTest, MovePutsAWindowOnTheDisplayDesktopAndFrameAsked) {
-  ASSERT_EQ(sim({"move", path, "103", "--display", studio, "--desktop", "2", "--frame", "1800,-100,640,480"}).exitCode, 0);
+  ASSERT_EQ(sim({"move", path, "103", "--display", studio, "--desktop", "2", "--frame",
+                 "1800,-100,640,480"})
+                .exitCode,
+            0);
   const auto moved = *window(show(), 103);
   EXPECT_EQ(moved.at("display"), 2);
   EXPECT_EQ(moved.at("space"), 6) << "Desktop 2 of the second display";

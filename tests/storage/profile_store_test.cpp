@@ -1,10 +1,9 @@
 #include "storage/profile_store.h"
 
+#include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <cstring>
 
 #include "model/errors.h"
 #include "model/iso8601.h"
@@ -71,7 +70,8 @@ class ProfileStoreTest : public ::testing::Test {
   // Every file in the folder, hidden ones included, by name.
   std::vector<std::string> files() {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder()))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -175,12 +175,14 @@ TEST_F(ProfileStoreTest, FileSizeLimitIsFiveMebibytes) {
 TEST_F(ProfileStoreTest, RefusesToWriteALayoutTooLargeToReadBack) {
   StowmereProfile huge = makeProfile("Huge");
   huge.placements.front().title.assign(ProfileStore::kMaximumFileSize, 'x');
-  expectSecurityError([&] { store().save(huge); }, ProfileStoreSecurityError::Case::unsafeProfileFile);
+  expectSecurityError([&] { store().save(huge); },
+                      ProfileStoreSecurityError::Case::unsafeProfileFile);
   EXPECT_TRUE(files().empty());
 
   store().save(makeProfile("Huge"));
   const std::string before = testing::readFile(folder() / "profile-48756765.json");
-  expectSecurityError([&] { store().replace(huge); }, ProfileStoreSecurityError::Case::unsafeProfileFile);
+  expectSecurityError([&] { store().replace(huge); },
+                      ProfileStoreSecurityError::Case::unsafeProfileFile);
   EXPECT_EQ(testing::readFile(folder() / "profile-48756765.json"), before);
   EXPECT_THAT(files(), ElementsAre("profile-48756765.json"));
 }
@@ -322,7 +324,8 @@ TEST_F(ProfileStoreTest, DeleteRemovesBothVersions) {
 
 TEST_F(ProfileStoreTest, PreviousVersionNamingAnotherLayoutIsRefused) {
   store().save(makeProfile("Work"));
-  testing::writeFile(folder() / ".previous-profile-576f726b.json", encodeProfile(makeProfile("Evil")));
+  testing::writeFile(folder() / ".previous-profile-576f726b.json",
+                     encodeProfile(makeProfile("Evil")));
   expectSecurityError([&] { store().loadPreviousVersion(makeProfile("Work")); },
                       ProfileStoreSecurityError::Case::unsafeProfileFile);
 }

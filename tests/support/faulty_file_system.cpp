@@ -46,8 +46,8 @@ void FaultyFileSystem::createFile(const std::filesystem::path& path, std::string
   enter(Operation::createFile, path);
   real_.createFile(path, data, permissions, durability);
 }
-void FaultyFileSystem::moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                                     WriteDurability durability) {
+void FaultyFileSystem::moveReplacing(const std::filesystem::path& from,
+                                     const std::filesystem::path& to, WriteDurability durability) {
   durabilities_.push_back(durability);
   enter(Operation::moveReplacing, to);
   real_.moveReplacing(from, to, durability);
@@ -60,7 +60,8 @@ void FaultyFileSystem::setPermissions(const std::filesystem::path& path, unsigne
   enter(Operation::setPermissions, path);
   real_.setPermissions(path, permissions);
 }
-void FaultyFileSystem::createDirectories(const std::filesystem::path& folder, unsigned permissions) {
+void FaultyFileSystem::createDirectories(const std::filesystem::path& folder,
+                                         unsigned permissions) {
   enter(Operation::createDirectories, folder);
   real_.createDirectories(folder, permissions);
 }

@@ -14,7 +14,13 @@ namespace stowmere::testing {
 class FaultyFileSystem final : public FileSystemAccessing {
  public:
   enum class Operation {
-    status, listDirectory, readFile, createFile, moveReplacing, remove, setPermissions,
+    status,
+    listDirectory,
+    readFile,
+    createFile,
+    moveReplacing,
+    remove,
+    setPermissions,
     createDirectories
   };
 

@@ -1,9 +1,9 @@
 // The texts of the layout list and its details, from layouts built for each case.
 
+#include "ui/layout_details.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "ui/layout_details.h"
 
 namespace stowmere::ui {
 namespace {
@@ -19,7 +19,8 @@ WindowPlacement at(std::string app, std::string display, std::int64_t desktop) {
 }
 
 // Saved names first, then "Display N": the model's rule without connected screens.
-std::string naming(const std::string&, const std::optional<std::string>& saved, std::int64_t number) {
+std::string naming(const std::string&, const std::optional<std::string>& saved,
+                   std::int64_t number) {
   return saved && !saved->empty() ? *saved : "Display " + std::to_string(number);
 }
 
@@ -52,7 +53,8 @@ TEST(SummaryLineTest, CountsDisplaysDesktopsAndWindows) {
   EXPECT_EQ(summaryLine(one), "1 display · 1 Desktop · 1 window");
 
   StowmereProfile many;
-  many.displayLayouts = {{"A", 3, std::nullopt, std::nullopt}, {"B", 2, std::nullopt, std::nullopt}};
+  many.displayLayouts = {{"A", 3, std::nullopt, std::nullopt},
+                         {"B", 2, std::nullopt, std::nullopt}};
   many.placements = {at("Notes", "A", 1), at("Mail", "B", 2)};
   EXPECT_EQ(summaryLine(many), "2 displays · 5 Desktops · 2 windows");
   EXPECT_EQ(summaryLine(StowmereProfile{}), "0 displays · 0 Desktops · 0 windows");
@@ -72,13 +74,16 @@ TEST(LayoutDetailsTest, LayoutWithoutDisplayEntriesShowsTheDisplaysItsWindowsNam
 
 TEST(LayoutDetailsTest, DesktopsReachTheHighestUsedOrdinalAndEmptyOnesSayEmpty) {
   StowmereProfile profile;
-  profile.displayLayouts = {{"A", 2, std::string(" Studio "), 1.78}, {"B", 0, std::nullopt, std::nullopt}};
-  profile.placements = {at("Notes", "A", 1), at("Calendar", "A", 1), at("Notes", "A", 1), at("notes", "A", 4)};
+  profile.displayLayouts = {{"A", 2, std::string(" Studio "), 1.78},
+                            {"B", 0, std::nullopt, std::nullopt}};
+  profile.placements = {at("Notes", "A", 1), at("Calendar", "A", 1), at("Notes", "A", 1),
+                        at("notes", "A", 4)};
   const auto details = layoutDetails(profile, naming);
   ASSERT_EQ(details.size(), 2u);
   EXPECT_EQ(details[0].title, " Studio ");  // trimming is the naming rule's job
   EXPECT_EQ(details[0].aspectRatio, 1.78);
-  EXPECT_THAT(applicationTexts(details[0]), ElementsAre("Calendar, Notes", "Empty", "Empty", "notes"));
+  EXPECT_THAT(applicationTexts(details[0]),
+              ElementsAre("Calendar, Notes", "Empty", "Empty", "notes"));
   EXPECT_TRUE(details[0].spaces[1].isEmpty);
   EXPECT_FALSE(details[0].spaces[0].isEmpty);
   EXPECT_EQ(details[0].spaces[0].placements.size(), 3u);

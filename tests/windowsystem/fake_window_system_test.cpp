@@ -62,7 +62,8 @@ class FakeWindowSystemTest : public ::testing::Test {
   FakeWindowSystemTest() {
     display = world.addDisplay({0, 0, 1440, 900}, 2);
     editorPid = world.addApplication("Editor", "com.example.Editor").pid;
-    editorWindow = world.addWindow(editorPid, "notes.txt", world.desktop(display, 1), {10, 20, 600, 400}).id;
+    editorWindow =
+        world.addWindow(editorPid, "notes.txt", world.desktop(display, 1), {10, 20, 600, 400}).id;
     world.addApplication("Finder", "com.apple.finder");
   }
 
@@ -93,8 +94,8 @@ TEST_F(FakeWindowSystemTest, MoveThatNeverLandsIsStillAccepted) {
 struct FrameCase {
   std::string description;
   std::function<void(WorldWindow&)> script;
-  std::string error;          // empty: no failure
-  WindowFrame frameAfter;     // requested: {200, 100, 800, 500}
+  std::string error;       // empty: no failure
+  WindowFrame frameAfter;  // requested: {200, 100, 800, 500}
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.description; }
 
@@ -104,29 +105,41 @@ class FakeWindowFrameTest : public FakeWindowSystemTest,
 TEST_P(FakeWindowFrameTest, SetFrameFollowsTheWindowsBehaviour) {
   GetParam().script(world.window(editorWindow));
   FakeWindowSystem fake(world, clock);
-  const auto error = messageOf([&] { fake.windowSystem().setWindowFrame(editorWindow, 200, 100, 800, 500); });
+  const auto error =
+      messageOf([&] { fake.windowSystem().setWindowFrame(editorWindow, 200, 100, 800, 500); });
   EXPECT_EQ(error, GetParam().error.empty() ? "(no failure)" : GetParam().error);
   EXPECT_EQ(fake.windowSystem().readWindowFrame(editorWindow), GetParam().frameAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Behaviours, FakeWindowFrameTest,
-    ::testing::Values(
-        FrameCase{"Accepts", [](WorldWindow&) {}, "", {200, 100, 800, 500}},
-        FrameCase{"RefusesPositionLeavesSizeAlone",
-                  [](WorldWindow& w) { w.position = FrameResponse::refuses; },
-                  "The window position couldn’t be restored.", {10, 20, 600, 400}},
-        FrameCase{"CannotMove", [](WorldWindow& w) { w.canMove = false; },
-                  "The window position couldn’t be restored.", {10, 20, 600, 400}},
-        FrameCase{"RefusesSizeAfterPositionWasSet",
-                  [](WorldWindow& w) { w.size = FrameResponse::refuses; },
-                  "The window size couldn’t be restored.", {200, 100, 600, 400}},
-        FrameCase{"CannotResize", [](WorldWindow& w) { w.canResize = false; },
-                  "The window size couldn’t be restored.", {200, 100, 600, 400}},
-        FrameCase{"IgnoresSizeSilently", [](WorldWindow& w) { w.size = FrameResponse::ignores; }, "",
-                  {200, 100, 600, 400}},
-        FrameCase{"SnapsToItsOwnSize", [](WorldWindow& w) { w.snapSize = WindowSize{640, 480}; }, "",
-                  {200, 100, 640, 480}}),
+    ::testing::Values(FrameCase{"Accepts", [](WorldWindow&) {}, "", {200, 100, 800, 500}},
+                      FrameCase{"RefusesPositionLeavesSizeAlone",
+                                [](WorldWindow& w) { w.position = FrameResponse::refuses; },
+                                "The window position couldn’t be restored.",
+                                {10, 20, 600, 400}},
+                      FrameCase{"CannotMove",
+                                [](WorldWindow& w) { w.canMove = false; },
+                                "The window position couldn’t be restored.",
+                                {10, 20, 600, 400}},
+                      FrameCase{"RefusesSizeAfterPositionWasSet",
+                                [](WorldWindow& w) { w.size = FrameResponse::refuses; },
+                                "The window size couldn’t be restored.",
+                                {200, 100, 600, 400}},
+                      FrameCase{"CannotResize",
+                                [](WorldWindow& w) { w.canResize = false; },
+                                "The window size couldn’t be restored.",
+                                {200, 100, 600, 400}},
+                      FrameCase{"IgnoresSizeSilently",
+                                [](WorldWindow& w) { w.size = FrameResponse::ignores; },
+                                "",
+                                {200, 100, 600, 400}},
+                      FrameCase{"SnapsToItsOwnSize",
+                                [](WorldWindow& w) {
+                                  w.snapSize = WindowSize{640, 480};
+                                },
+                                "",
+                                {200, 100, 640, 480}}),
     [](const auto& c) { return c.param.description; });
 
 TEST_F(FakeWindowSystemTest, FailNextMakesExactlyThatManyCallsFailWithTheRealMessages) {
@@ -142,7 +155,8 @@ TEST_F(FakeWindowSystemTest, FailNextMakesExactlyThatManyCallsFailWithTheRealMes
   EXPECT_EQ(messageOf([&] { ws.readSpaces(displays); }), "Desktop information couldn’t be read.");
   EXPECT_EQ(ws.readSpaces(displays).size(), 2u);
   EXPECT_EQ(messageOf([&] { ws.focusDisplay(1); }), "Stowmere couldn’t switch to Display 1.");
-  EXPECT_EQ(fake.world().pointer, (Point{720, 450})) << "the pointer moved before the switch failed";
+  EXPECT_EQ(fake.world().pointer, (Point{720, 450}))
+      << "the pointer moved before the switch failed";
   EXPECT_NO_THROW(ws.focusDisplay(1));
 }
 
@@ -174,8 +188,9 @@ TEST_F(FakeWindowSystemTest, LaunchedApplicationOpensItsWindowsAfterItsDelay) {
   const auto opened = fake.launcher().launchApplications(
       {"com.example.Silent", "com.apple.mail", "com.example.Missing", "com.apple.mail"}, token, 4);
   EXPECT_THAT(opened, UnorderedElementsAre("com.apple.mail", "com.example.Silent"));
-  EXPECT_THAT(fake.callsOf(WorldOperation::openApplication),
-              ElementsAre("com.apple.mail", "com.example.Silent"));  // the missing one isn't installed
+  EXPECT_THAT(
+      fake.callsOf(WorldOperation::openApplication),
+      ElementsAre("com.apple.mail", "com.example.Silent"));  // the missing one isn't installed
   EXPECT_TRUE(fake.launcher().isApplicationRunning("com.apple.mail"));
   EXPECT_FALSE(fake.launcher().isApplicationRunning("com.example.Missing"));
 
@@ -189,7 +204,8 @@ TEST_F(FakeWindowSystemTest, LaunchedApplicationOpensItsWindowsAfterItsDelay) {
   EXPECT_EQ(windows[0].display, 1);
   EXPECT_EQ(windows[0].frame, (WindowFrame{320, 150, 800, 600})) << "centred on the main display";
   clock.advance(10s);
-  EXPECT_THAT(fake.windowSystem().readWindows(std::set<std::string>{"com.example.Silent"}), IsEmpty());
+  EXPECT_THAT(fake.windowSystem().readWindows(std::set<std::string>{"com.example.Silent"}),
+              IsEmpty());
 }
 
 TEST_F(FakeWindowSystemTest, SlowLaunchMissesTheTimeoutAndCancellationStopsTheWait) {
@@ -281,10 +297,12 @@ TEST_F(FakeWindowSystemTest, FinderAnswersWithTheFoldersOfItsWindows) {
   FakeWindowSystem fake(world, clock);
 
   EXPECT_THAT(fake.finderDocuments().finderWindowDocuments(),
-              ElementsAre(FinderWindowDocument{"Documents", {40, 50, 700, 450}, "file:///Users/demo/Documents/"}));
+              ElementsAre(FinderWindowDocument{
+                  "Documents", {40, 50, 700, 450}, "file:///Users/demo/Documents/"}));
   fake.edit([](World& w) { w.finderAutomation = FinderAutomation::denied; });
-  EXPECT_EQ(messageOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
-            StowmereError::of(StowmereError::Case::finderAutomationPermissionMissing).errorDescription());
+  EXPECT_EQ(
+      messageOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
+      StowmereError::of(StowmereError::Case::finderAutomationPermissionMissing).errorDescription());
   fake.edit([](World& w) { w.finderAutomation = FinderAutomation::failing; });
   EXPECT_EQ(messageOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
             StowmereError::of(StowmereError::Case::finderFolderReadFailed).errorDescription());
@@ -314,9 +332,11 @@ TEST_F(FakeWindowSystemTest, IdentifiesRunningApplicationsByProcess) {
   world.addApplication("NoBundle", "");
   FakeWindowSystem fake(world, clock);
   auto& identifier = fake.applicationIdentifier();
-  EXPECT_EQ(identifier.bundleIdentifierForProcess(static_cast<std::int32_t>(editorPid)), "com.example.Editor");
-  EXPECT_EQ(identifier.bundleIdentifierForProcess(static_cast<std::int32_t>(world.applications[2].pid)),
-            std::nullopt);
+  EXPECT_EQ(identifier.bundleIdentifierForProcess(static_cast<std::int32_t>(editorPid)),
+            "com.example.Editor");
+  EXPECT_EQ(
+      identifier.bundleIdentifierForProcess(static_cast<std::int32_t>(world.applications[2].pid)),
+      std::nullopt);
   EXPECT_EQ(identifier.bundleIdentifierForProcess(99999), std::nullopt);
 }
 

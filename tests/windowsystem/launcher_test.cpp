@@ -1,8 +1,5 @@
-#include "windowsystem/workspace_application_launcher.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <map>
 
 #include "model/url.h"
@@ -10,6 +7,7 @@
 #include "platform/testing/virtual_clock.h"
 #include "support/temporary_folder.h"
 #include "windowsystem/safe_folder_url.h"
+#include "windowsystem/workspace_application_launcher.h"
 
 namespace stowmere::testing {
 namespace {
@@ -53,7 +51,8 @@ class ScriptedWorkspace final : public WorkspaceAccessing {
     issue({{}, url, configuration, std::move(completion)});
   }
   void openURLs(const std::vector<std::string>& urls, const std::string& url,
-                const WorkspaceOpenConfiguration& configuration, OpenCompletion completion) override {
+                const WorkspaceOpenConfiguration& configuration,
+                OpenCompletion completion) override {
     issue({urls, url, configuration, std::move(completion)});
   }
   std::filesystem::path homeDirectory() override { return home; }
@@ -92,8 +91,10 @@ TEST_F(LauncherTest, AnEmptyListReturnsAtOnce) {
 }
 
 TEST_F(LauncherTest, OpensEachInstalledApplicationOnceWithoutActivatingIt) {
-  const auto opened = launcher.launchApplications({"com.b", "com.missing", "com.a", "com.a"}, token, 4);
-  EXPECT_THAT(opened, ElementsAre("com.a"));  // B reported an error, the missing one isn't installed
+  const auto opened =
+      launcher.launchApplications({"com.b", "com.missing", "com.a", "com.a"}, token, 4);
+  EXPECT_THAT(opened,
+              ElementsAre("com.a"));  // B reported an error, the missing one isn't installed
   ASSERT_EQ(workspace.requests.size(), 2u);
   EXPECT_EQ(workspace.requests[0].application, "file:///Applications/A.app/");
   EXPECT_EQ(workspace.requests[1].application, "file:///Applications/B.app/");
@@ -128,10 +129,12 @@ TEST_F(LauncherTest, OpensSavedFinderFoldersSafely) {
   remote.documentURL = "file://server.example/Docs/";
   auto notes = placement("Notes", "com.apple.Notes", "Ideas");
 
-  EXPECT_THAT(launcher.openFinderFolders({docs, notes, remote}, token), ElementsAre("com.apple.finder"));
+  EXPECT_THAT(launcher.openFinderFolders({docs, notes, remote}, token),
+              ElementsAre("com.apple.finder"));
   ASSERT_EQ(workspace.requests.size(), 2u);
   const auto canonical = std::filesystem::canonical(root.path());
-  EXPECT_THAT(workspace.requests[0].urls, ElementsAre(fileURLString((canonical / "Docs").string()) + "/"));
+  EXPECT_THAT(workspace.requests[0].urls,
+              ElementsAre(fileURLString((canonical / "Docs").string()) + "/"));
   EXPECT_THAT(workspace.requests[1].urls, ElementsAre(fileURLString(root.path().string()) + "/"));
   EXPECT_EQ(workspace.requests[0].application, "file:///System/Finder.app/");
 
@@ -157,21 +160,29 @@ std::vector<FolderCase> folderCases() {
   return {
       {"AnOrdinaryFolder", [](const auto& root) { return urlOf(root / "Plain"); }, "Plain"},
       {"LocalhostIsLocal",
-       [](const auto& root) { return "file://localhost" + (root / "Plain").string() + "/"; }, "Plain"},
-      {"DotSegmentsAreResolved", [](const auto& root) { return urlOf(root / "Plain" / ".." / "Plain"); }, "Plain"},
+       [](const auto& root) { return "file://localhost" + (root / "Plain").string() + "/"; },
+       "Plain"},
+      {"DotSegmentsAreResolved",
+       [](const auto& root) { return urlOf(root / "Plain" / ".." / "Plain"); }, "Plain"},
       {"ASymlinkIsFollowed", [](const auto& root) { return urlOf(root / "Link"); }, "Plain"},
-      {"InsideAnApplicationInAnyCase", [](const auto& root) { return urlOf(root / "Tool.APP" / "Contents"); },
+      {"InsideAnApplicationInAnyCase",
+       [](const auto& root) { return urlOf(root / "Tool.APP" / "Contents"); }, std::nullopt},
+      {"AnApplicationItself", [](const auto& root) { return urlOf(root / "Tool.APP"); },
        std::nullopt},
-      {"AnApplicationItself", [](const auto& root) { return urlOf(root / "Tool.APP"); }, std::nullopt},
-      {"InsideAPackage", [](const auto& root) { return urlOf(root / "Archive.data" / "Contents" / "Resources"); },
+      {"InsideAPackage",
+       [](const auto& root) { return urlOf(root / "Archive.data" / "Contents" / "Resources"); },
        std::nullopt},
-      {"ASymlinkIntoAnApplication", [](const auto& root) { return urlOf(root / "Sneaky"); }, std::nullopt},
+      {"ASymlinkIntoAnApplication", [](const auto& root) { return urlOf(root / "Sneaky"); },
+       std::nullopt},
       {"ADeletedFolder", [](const auto& root) { return urlOf(root / "Gone"); }, std::nullopt},
-      {"AFileIsNoFolder", [](const auto& root) { return urlOf(root / "Plain" / "note.txt"); }, std::nullopt},
+      {"AFileIsNoFolder", [](const auto& root) { return urlOf(root / "Plain" / "note.txt"); },
+       std::nullopt},
       {"AnotherHost", [](const auto&) { return "file://server.example/Users/"; }, std::nullopt},
-      {"AUserName", [](const auto& root) { return "file://ana@" + (root / "Plain").string(); }, std::nullopt},
+      {"AUserName", [](const auto& root) { return "file://ana@" + (root / "Plain").string(); },
+       std::nullopt},
       {"AUserAndPassword",
-       [](const auto& root) { return "file://ana:secret@localhost" + (root / "Plain").string(); }, std::nullopt},
+       [](const auto& root) { return "file://ana:secret@localhost" + (root / "Plain").string(); },
+       std::nullopt},
       {"NotAFileURL", [](const auto&) { return "https://example.com/Plain/"; }, std::nullopt},
       {"NoURLAtAll", [](const auto&) { return std::nullopt; }, std::nullopt},
   };

@@ -1,14 +1,12 @@
-#include "windowsystem/sim/world_file.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <thread>
 
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 #include "window_system_contract.h"
 #include "windowsystem/sim/presets.h"
+#include "windowsystem/sim/world_file.h"
 #include "windowsystem/world_json.h"
 #include "windowsystem/world_services.h"
 
@@ -22,7 +20,8 @@ using ::testing::HasSubstr;
 // The simulated desktop over a world file in a fresh folder, on the test's clock.
 class SimBackend final : public testing::BackendUnderTest {
  public:
-  SimBackend(const World& world, Clock& clock) : file_(folder_ / "world.json", fileSystem_, clock), services_(file_) {
+  SimBackend(const World& world, Clock& clock)
+      : file_(folder_ / "world.json", fileSystem_, clock), services_(file_) {
     WorldFile::create(file_.path(), world, fileSystem_);
   }
   WindowSystemControlling& windowSystem() override { return services_.windowSystem; }
@@ -80,8 +79,9 @@ TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
   WorldFile file(path, fileSystem, clock);
   EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
               HasSubstr("The simulated desktop “" + path.string() + "” doesn’t exist"));
-  for (const char* text : {"{", "[]", R"({"format": "something-else", "version": 1})",
-                           R"({"format": "stowmere-simulated-desktop", "version": 1, "windows": [{"id": 1}]})"}) {
+  for (const char* text :
+       {"{", "[]", R"({"format": "something-else", "version": 1})",
+        R"({"format": "stowmere-simulated-desktop", "version": 1, "windows": [{"id": 1}]})"}) {
     testing::writeFile(path, text);
     EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
                 HasSubstr("“" + path.string() + "” is not a simulated desktop"))
@@ -92,14 +92,16 @@ TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
 
 TEST_F(WorldFileTest, CreateRefusesAnExistingFile) {
   testing::writeFile(path, "precious");
-  EXPECT_THAT(messageOf([&] { WorldFile::create(path, emptyWorld(), fileSystem); }), HasSubstr("already exists"));
+  EXPECT_THAT(messageOf([&] { WorldFile::create(path, emptyWorld(), fileSystem); }),
+              HasSubstr("already exists"));
   EXPECT_EQ(testing::readFile(path), "precious");
 }
 
 TEST_F(WorldFileTest, EffectsDueByWallClockLandForTheNextReader) {
   World world = emptyWorld();
   const auto pid = world.applications[0].pid;
-  world.addWindow(pid, "Home", world.desktop(world.displays[0].uuid, 1), {0, 0, 400, 300}).moveDelaySeconds = 2;
+  world.addWindow(pid, "Home", world.desktop(world.displays[0].uuid, 1), {0, 0, 400, 300})
+      .moveDelaySeconds = 2;
   const auto second = world.addDesktop(world.displays[0].uuid);
   WorldFile::create(path, world, fileSystem);
 
@@ -111,7 +113,8 @@ TEST_F(WorldFileTest, EffectsDueByWallClockLandForTheNextReader) {
   EXPECT_FALSE(readerSystem.isWindowOnSpace(101, second));
   clock.advance(2s);
   EXPECT_TRUE(readerSystem.isWindowOnSpace(101, second));
-  EXPECT_THAT(testing::readFile(path), ::testing::Not(HasSubstr("land-move"))) << "the landed move was written back";
+  EXPECT_THAT(testing::readFile(path), ::testing::Not(HasSubstr("land-move")))
+      << "the landed move was written back";
 }
 
 TEST_F(WorldFileTest, FailedWriteLeavesThePreviousWorldIntact) {
@@ -132,12 +135,16 @@ TEST_F(WorldFileTest, WritesOnlyChangesAndWithoutFlushing) {
   WorldWindowSystem windowSystem(file);
   windowSystem.readWindows(std::nullopt);
   windowSystem.readWindowFrame(101);
-  EXPECT_EQ(faulty.callCount(testing::FaultyFileSystem::Operation::readFile), 2) << "the file is read every time";
-  EXPECT_EQ(faulty.callCount(testing::FaultyFileSystem::Operation::createFile), 0) << "nothing changed";
+  EXPECT_EQ(faulty.callCount(testing::FaultyFileSystem::Operation::readFile), 2)
+      << "the file is read every time";
+  EXPECT_EQ(faulty.callCount(testing::FaultyFileSystem::Operation::createFile), 0)
+      << "nothing changed";
 
   windowSystem.setWindowFrame(101, 10, 40, 600, 400);
-  EXPECT_THAT(faulty.writeDurabilities(), ElementsAre(WriteDurability::atomicOnly, WriteDurability::atomicOnly));
-  EXPECT_EQ(decodeWorld(testing::readFile(path)).window(101).frame, (WindowFrame{10, 40, 600, 400}));
+  EXPECT_THAT(faulty.writeDurabilities(),
+              ElementsAre(WriteDurability::atomicOnly, WriteDurability::atomicOnly));
+  EXPECT_EQ(decodeWorld(testing::readFile(path)).window(101).frame,
+            (WindowFrame{10, 40, 600, 400}));
 }
 
 // Each WorldFile keeps the world it last read or wrote; a file another process replaced is

@@ -27,10 +27,14 @@ struct TwoDisplayWorld {
     safariPid = world.addApplication("Safari", "com.apple.Safari").pid;
     terminalPid = world.addApplication("Terminal", "com.apple.Terminal").pid;
     helperPid = world.addApplication("Helper", "").pid;
-    terminalWindow = world.addWindow(terminalPid, "zsh", world.desktop(mainUUID, 2), {50, 60, 700, 500}).id;
-    safariOnMain = world.addWindow(safariPid, "News", world.desktop(mainUUID, 1), {100, 100, 800, 600}).id;
-    safariOnLeft = world.addWindow(safariPid, "Mail", world.desktop(leftUUID, 2), {-1800, 40, 900, 700}).id;
-    helperWindow = world.addWindow(helperPid, "Helper", world.desktop(mainUUID, 1), {10, 10, 300, 200}).id;
+    terminalWindow =
+        world.addWindow(terminalPid, "zsh", world.desktop(mainUUID, 2), {50, 60, 700, 500}).id;
+    safariOnMain =
+        world.addWindow(safariPid, "News", world.desktop(mainUUID, 1), {100, 100, 800, 600}).id;
+    safariOnLeft =
+        world.addWindow(safariPid, "Mail", world.desktop(leftUUID, 2), {-1800, 40, 900, 700}).id;
+    helperWindow =
+        world.addWindow(helperPid, "Helper", world.desktop(mainUUID, 1), {10, 10, 300, 200}).id;
   }
 };
 
@@ -109,7 +113,8 @@ TEST_P(WindowSystemContractTest, ReadWindowsSortsByProcessThenNumberAndFilters) 
   const auto all = windowSystem.readWindows(std::nullopt);
   std::vector<std::int64_t> numbers;
   for (const auto& window : all) numbers.push_back(window.id);
-  EXPECT_THAT(numbers, ElementsAre(d.safariOnMain, d.safariOnLeft, d.terminalWindow, d.helperWindow));
+  EXPECT_THAT(numbers,
+              ElementsAre(d.safariOnMain, d.safariOnLeft, d.terminalWindow, d.helperWindow));
 
   const auto& onLeft = all[1];
   EXPECT_EQ(onLeft.pid, d.safariPid);

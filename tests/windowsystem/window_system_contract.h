@@ -5,9 +5,8 @@
 // (the fake holds it in memory, the simulated desktop writes it to a file; a platform backend
 // translates it into the fake ports below its adapter).
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,7 +28,9 @@ struct ContractBackendFactory {
   std::function<std::unique_ptr<BackendUnderTest>(const World& world, Clock& clock)> make;
 };
 
-inline void PrintTo(const ContractBackendFactory& factory, std::ostream* os) { *os << factory.name; }
+inline void PrintTo(const ContractBackendFactory& factory, std::ostream* os) {
+  *os << factory.name;
+}
 
 class WindowSystemContractTest : public ::testing::TestWithParam<ContractBackendFactory> {
  protected:
@@ -37,8 +38,8 @@ class WindowSystemContractTest : public ::testing::TestWithParam<ContractBackend
 };
 
 // Use inside namespace stowmere::testing.
-#define STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(prefix, ...)                                  \
-  INSTANTIATE_TEST_SUITE_P(prefix, WindowSystemContractTest, ::testing::Values(__VA_ARGS__),      \
+#define STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(prefix, ...)                             \
+  INSTANTIATE_TEST_SUITE_P(prefix, WindowSystemContractTest, ::testing::Values(__VA_ARGS__), \
                            [](const auto& backend) { return backend.param.name; })
 
 }  // namespace stowmere::testing

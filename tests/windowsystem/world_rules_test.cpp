@@ -45,7 +45,8 @@ TEST_F(WorldRulesTest, DisconnectedDisplaysWindowsMoveInsideTheMainDisplaysCurre
   world.display(builtIn).currentSpace = world.desktop(builtIn, 2);
   userDisconnectDisplay(world, studio, clock.wallTime());
 
-  EXPECT_THAT(windowsOn(world, world.desktop(builtIn, 2)), ElementsAre(102, 104, 105, 107, 108, 109));
+  EXPECT_THAT(windowsOn(world, world.desktop(builtIn, 2)),
+              ElementsAre(102, 104, 105, 107, 108, 109));
   const auto& main = world.display(builtIn).frame;
   for (const auto number : {102, 104, 107, 109}) {
     const auto& frame = world.window(number).frame;
@@ -72,10 +73,12 @@ TEST_F(WorldRulesTest, ReconnectedDisplayComesBackWithItsDesktopsEmpty) {
 TEST_F(WorldRulesTest, TheLastDisplayCannotBeDisconnectedAndTheMainRoleMoves) {
   userDisconnectDisplay(world, builtIn, clock.wallTime());
   EXPECT_EQ(world.mainDisplayUUID, studio);
-  EXPECT_THAT(windowsOn(world, world.desktop(studio, 1)), ElementsAre(101, 102, 103, 105, 106, 107, 108, 110));
+  EXPECT_THAT(windowsOn(world, world.desktop(studio, 1)),
+              ElementsAre(101, 102, 103, 105, 106, 107, 108, 110));
   EXPECT_THAT(messageOf([&] { userDisconnectDisplay(world, studio, clock.wallTime()); }),
               HasSubstr("only connected display"));
-  EXPECT_THAT(messageOf([&] { userDisconnectDisplay(world, "nope", clock.wallTime()); }), HasSubstr("“nope”"));
+  EXPECT_THAT(messageOf([&] { userDisconnectDisplay(world, "nope", clock.wallTime()); }),
+              HasSubstr("“nope”"));
 }
 
 TEST_F(WorldRulesTest, RemovedDesktopHandsItsWindowsToTheOneBefore) {
@@ -83,12 +86,14 @@ TEST_F(WorldRulesTest, RemovedDesktopHandsItsWindowsToTheOneBefore) {
   const auto second = world.desktop(builtIn, 2);
   userRemoveDesktop(world, builtIn, 3);
   EXPECT_THAT(windowsOn(world, second), ElementsAre(105, 106, 108));
-  userRemoveDesktop(world, builtIn, 1);  // the first one has none before it: the next one takes them
+  userRemoveDesktop(world, builtIn,
+                    1);  // the first one has none before it: the next one takes them
   EXPECT_THAT(windowsOn(world, second), ElementsAre(101, 103, 105, 106, 108));
   EXPECT_EQ(world.display(builtIn).currentSpace, second);
   EXPECT_EQ(world.findSpace(first), nullptr);
   EXPECT_THAT(messageOf([&] { userRemoveDesktop(world, builtIn, 1); }), HasSubstr("only Desktop"));
-  EXPECT_THAT(messageOf([&] { userRemoveDesktop(world, studio, 3); }), HasSubstr("has no Desktop 3"));
+  EXPECT_THAT(messageOf([&] { userRemoveDesktop(world, studio, 3); }),
+              HasSubstr("has no Desktop 3"));
 }
 
 TEST_F(WorldRulesTest, ShuffleIsRepeatableForASeedAndKeepsWindowsOnTheirDisplay) {
@@ -113,7 +118,8 @@ TEST_F(WorldRulesTest, ShuffleIsRepeatableForASeedAndKeepsWindowsOnTheirDisplay)
 TEST_F(WorldRulesTest, UserMoveFollowsDisplayAndDesktopAndRefusesFullScreenWindows) {
   userMoveWindow(world, 103, {studio, std::nullopt, std::nullopt});
   EXPECT_EQ(world.window(103).space, world.desktop(studio, 1)) << "the display's current Desktop";
-  EXPECT_EQ(world.window(103).frame, (WindowFrame{1928, -283, 1280, 900})) << "same place on the display";
+  EXPECT_EQ(world.window(103).frame, (WindowFrame{1928, -283, 1280, 900}))
+      << "same place on the display";
   userMoveWindow(world, 103, {std::nullopt, 2, WindowFrame{1800, 0, 500, 400}});
   EXPECT_EQ(world.window(103).space, world.desktop(studio, 2));
   EXPECT_EQ(world.window(103).frame, (WindowFrame{1800, 0, 500, 400}));

@@ -20,9 +20,7 @@ struct FolderRow {
   std::string path;
   std::optional<FolderTraits> traits;  // nothing: the folder doesn't exist
 };
-void PrintTo(const FolderRow& row, std::ostream* os) {
-  *os << row.description;
-}
+void PrintTo(const FolderRow& row, std::ostream* os) { *os << row.description; }
 
 constexpr FolderTraits plain{false, false};
 constexpr FolderTraits package{true, false};

@@ -24,7 +24,9 @@ class RecordingNotifications final : public UserNotificationDelivering {
     std::string title, body;
     friend bool operator==(const Delivered&, const Delivered&) = default;
   };
-  void deliver(const std::string& title, const std::string& body) override { delivered.push_back({title, body}); }
+  void deliver(const std::string& title, const std::string& body) override {
+    delivered.push_back({title, body});
+  }
   void requestAuthorization() override { ++authorizationRequests; }
 
   std::vector<Delivered> delivered;

@@ -10,10 +10,12 @@ class AppKitWorkspace final : public WorkspaceAccessing {
  public:
   bool isApplicationRunning(const std::string& bundleIdentifier) override;
   std::optional<std::string> applicationURL(const std::string& bundleIdentifier) override;
-  void openApplication(const std::string& applicationURL, const WorkspaceOpenConfiguration& configuration,
+  void openApplication(const std::string& applicationURL,
+                       const WorkspaceOpenConfiguration& configuration,
                        OpenCompletion completion) override;
   void openURLs(const std::vector<std::string>& urls, const std::string& applicationURL,
-                const WorkspaceOpenConfiguration& configuration, OpenCompletion completion) override;
+                const WorkspaceOpenConfiguration& configuration,
+                OpenCompletion completion) override;
   std::filesystem::path homeDirectory() override;
 };
 

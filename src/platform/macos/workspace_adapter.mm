@@ -3,14 +3,16 @@
 
 #include "platform/macos/workspace_adapter.h"
 
-#import <AppKit/AppKit.h>
-
 #include <utility>
+
+#import <AppKit/AppKit.h>
 
 namespace stowmere {
 namespace {
 
-NSString* toNSString(const std::string& text) { return [NSString stringWithUTF8String:text.c_str()]; }
+NSString* toNSString(const std::string& text) {
+  return [NSString stringWithUTF8String:text.c_str()];
+}
 
 NSWorkspaceOpenConfiguration* openConfiguration(const WorkspaceOpenConfiguration& configuration) {
   NSWorkspaceOpenConfiguration* result = [NSWorkspaceOpenConfiguration configuration];
@@ -28,13 +30,16 @@ NSURL* fileURL(const std::filesystem::path& path) {
 
 bool AppKitWorkspace::isApplicationRunning(const std::string& bundleIdentifier) {
   @autoreleasepool {
-    return [NSRunningApplication runningApplicationsWithBundleIdentifier:toNSString(bundleIdentifier)].count > 0;
+    return
+        [NSRunningApplication runningApplicationsWithBundleIdentifier:toNSString(bundleIdentifier)]
+            .count > 0;
   }
 }
 
 std::optional<std::string> AppKitWorkspace::applicationURL(const std::string& bundleIdentifier) {
   @autoreleasepool {
-    NSURL* url = [NSWorkspace.sharedWorkspace URLForApplicationWithBundleIdentifier:toNSString(bundleIdentifier)];
+    NSURL* url = [NSWorkspace.sharedWorkspace
+        URLForApplicationWithBundleIdentifier:toNSString(bundleIdentifier)];
     if (url == nil) return std::nullopt;
     return std::string(url.absoluteString.UTF8String);
   }
@@ -45,16 +50,19 @@ void AppKitWorkspace::openApplication(const std::string& applicationURL,
                                       OpenCompletion completion) {
   @autoreleasepool {
     __block OpenCompletion handler = std::move(completion);
-    [NSWorkspace.sharedWorkspace openApplicationAtURL:[NSURL URLWithString:toNSString(applicationURL)]
-                                        configuration:openConfiguration(configuration)
-                                    completionHandler:^(NSRunningApplication* app, NSError* error) {
-                                      handler(app != nil && error == nil);
-                                    }];
+    [NSWorkspace.sharedWorkspace
+        openApplicationAtURL:[NSURL URLWithString:toNSString(applicationURL)]
+               configuration:openConfiguration(configuration)
+           completionHandler:^(NSRunningApplication* app, NSError* error) {
+             handler(app != nil && error == nil);
+           }];
   }
 }
 
-void AppKitWorkspace::openURLs(const std::vector<std::string>& urls, const std::string& applicationURL,
-                               const WorkspaceOpenConfiguration& configuration, OpenCompletion completion) {
+void AppKitWorkspace::openURLs(const std::vector<std::string>& urls,
+                               const std::string& applicationURL,
+                               const WorkspaceOpenConfiguration& configuration,
+                               OpenCompletion completion) {
   @autoreleasepool {
     NSMutableArray<NSURL*>* list = [NSMutableArray array];
     for (const auto& url : urls) [list addObject:[NSURL URLWithString:toNSString(url)]];
@@ -70,11 +78,13 @@ void AppKitWorkspace::openURLs(const std::vector<std::string>& urls, const std::
 
 std::filesystem::path AppKitWorkspace::homeDirectory() {
   @autoreleasepool {
-    return std::filesystem::path(NSFileManager.defaultManager.homeDirectoryForCurrentUser.path.UTF8String);
+    return std::filesystem::path(
+        NSFileManager.defaultManager.homeDirectoryForCurrentUser.path.UTF8String);
   }
 }
 
-std::optional<std::filesystem::path> AppKitFolderInspector::resolvedPath(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> AppKitFolderInspector::resolvedPath(
+    const std::filesystem::path& path) {
   @autoreleasepool {
     NSURL* resolved = fileURL(path).URLByStandardizingPath.URLByResolvingSymlinksInPath;
     if (resolved.path == nil) return std::nullopt;
@@ -95,9 +105,11 @@ std::optional<FolderTraits> AppKitFolderInspector::folderTraits(const std::files
   @autoreleasepool {
     NSError* error = nil;
     NSDictionary<NSURLResourceKey, id>* values =
-        [fileURL(path) resourceValuesForKeys:@[ NSURLIsPackageKey, NSURLIsApplicationKey ] error:&error];
+        [fileURL(path) resourceValuesForKeys:@[ NSURLIsPackageKey, NSURLIsApplicationKey ]
+                                       error:&error];
     if (values == nil) return std::nullopt;
-    return FolderTraits{[values[NSURLIsPackageKey] boolValue], [values[NSURLIsApplicationKey] boolValue]};
+    return FolderTraits{[values[NSURLIsPackageKey] boolValue],
+                        [values[NSURLIsApplicationKey] boolValue]};
   }
 }
 

@@ -1,11 +1,10 @@
 #include "platform/posix/event_loop.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <limits>
 
 #include "model/errors.h"
 

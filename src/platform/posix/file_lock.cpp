@@ -1,10 +1,9 @@
 #include "platform/posix/file_lock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "model/errors.h"
 

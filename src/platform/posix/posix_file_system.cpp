@@ -1,13 +1,12 @@
 #include "platform/posix/posix_file_system.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>  // renameat2 (Linux)
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include "model/errors.h"
@@ -100,7 +99,8 @@ std::vector<std::string> PosixFileSystem::listDirectory(const std::filesystem::p
 }
 
 std::string PosixFileSystem::readFile(const std::filesystem::path& path) {
-  Descriptor fd(retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+  Descriptor fd(
+      retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
   if (fd.get() < 0) fail("Opening", path);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) fail("Reading the attributes of", path);
@@ -138,7 +138,8 @@ void PosixFileSystem::createFile(const std::filesystem::path& path, std::string_
     fail(operation, path);
   };
   // The umask must not widen or narrow what was asked for.
-  if (::fchmod(fd.get(), static_cast<mode_t>(permissions)) != 0) failAndRemove("Setting permissions of");
+  if (::fchmod(fd.get(), static_cast<mode_t>(permissions)) != 0)
+    failAndRemove("Setting permissions of");
   std::size_t written = 0;
   while (written < data.size()) {
     const ssize_t n = ::write(fd.get(), data.data() + written, data.size() - written);
@@ -150,8 +151,8 @@ void PosixFileSystem::createFile(const std::filesystem::path& path, std::string_
   if (fd.close() != 0) failAndRemove("Closing");
 }
 
-void PosixFileSystem::moveReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                                    WriteDurability durability) {
+void PosixFileSystem::moveReplacing(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, WriteDurability durability) {
   if (durability == WriteDurability::atomicOnly && swapped(from, to)) {
     if (::unlink(from.c_str()) != 0) fail("Removing", from);  // now the replaced file
     return;
@@ -165,7 +166,8 @@ void PosixFileSystem::remove(const std::filesystem::path& path) {
 }
 
 void PosixFileSystem::setPermissions(const std::filesystem::path& path, unsigned permissions) {
-  if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0) fail("Setting permissions of", path);
+  if (::chmod(path.c_str(), static_cast<mode_t>(permissions)) != 0)
+    fail("Setting permissions of", path);
 }
 
 void PosixFileSystem::createDirectories(const std::filesystem::path& folder, unsigned permissions) {

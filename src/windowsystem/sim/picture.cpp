@@ -1,8 +1,7 @@
 #include "windowsystem/sim/picture.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+#include <fmt/format.h>
 
 #include "model/localization.h"
 #include "model/snapshot_json.h"
@@ -22,7 +21,8 @@ std::string renderPicture(const World& world, WallTime now) {
   std::string out;
 
   for (const auto& display : snapshot.displays) {
-    const auto& descriptor = snapshot.displayDescriptors[static_cast<std::size_t>(display.index - 1)];
+    const auto& descriptor =
+        snapshot.displayDescriptors[static_cast<std::size_t>(display.index - 1)];
     out += localized("Display {} · {} · {}", display.index, display.uuid, frameText(display.frame));
     if (descriptor.isMain) out += localized(" · main");
     if (display.hasFocus) out += localized(" · menu bar");
@@ -58,14 +58,14 @@ std::string renderPicture(const World& world, WallTime now) {
   }
   for (const auto& application : world.applications) {
     if (application.running) continue;
-    out += application.installed
-               ? localized("Not running: {} ({})", application.name, application.bundleIdentifier)
-               : localized("Not installed: {} ({})", application.name, application.bundleIdentifier);
+    out +=
+        application.installed
+            ? localized("Not running: {} ({})", application.name, application.bundleIdentifier)
+            : localized("Not installed: {} ({})", application.name, application.bundleIdentifier);
     out += '\n';
   }
   for (const auto& effect : world.effects) {
-    const double seconds =
-        std::max(0.0, std::chrono::duration<double>(effect.due - now).count());
+    const double seconds = std::max(0.0, std::chrono::duration<double>(effect.due - now).count());
     const auto in = fmt::format("{:.1f}", seconds);
     switch (effect.kind) {
       case PendingEffect::Kind::openWindows: {
@@ -96,8 +96,11 @@ nlohmann::json snapshotJson(const World& world) {
   nlohmann::json spaces = nlohmann::json::array();
   for (const auto& space : snapshot.spaces) spaces.push_back(managedSpaceToJson(space));
   nlohmann::json windows = nlohmann::json::array();
-  for (const auto& window : worldWindows(world, snapshot)) windows.push_back(managedWindowToJson(window));
-  return {{"displays", std::move(displays)}, {"spaces", std::move(spaces)}, {"windows", std::move(windows)}};
+  for (const auto& window : worldWindows(world, snapshot))
+    windows.push_back(managedWindowToJson(window));
+  return {{"displays", std::move(displays)},
+          {"spaces", std::move(spaces)},
+          {"windows", std::move(windows)}};
 }
 
 }  // namespace stowmere

@@ -4,7 +4,6 @@
 // for scripts.
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "platform/clock.h"

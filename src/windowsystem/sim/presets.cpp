@@ -20,8 +20,10 @@ WorldApplication& demoApplication(World& world, const char* name, const char* bu
 World demoWorld() {
   World world;
   world.homeFolder = "file:///Users/demo/";
-  const auto builtIn = world.addDisplay({0, 0, 1728, 1117}, 3, "37D8832A-2D66-02CA-B9F7-8F30A301B230");
-  const auto studio = world.addDisplay({1728, -323, 2560, 1440}, 2, "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C");
+  const auto builtIn =
+      world.addDisplay({0, 0, 1728, 1117}, 3, "37D8832A-2D66-02CA-B9F7-8F30A301B230");
+  const auto studio =
+      world.addDisplay({1728, -323, 2560, 1440}, 2, "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C");
   world.display(builtIn).name = "Built-in Retina Display";
   world.display(studio).name = "Studio Display";
   const auto fullscreen = world.addFullscreenSpace(builtIn);
@@ -41,8 +43,8 @@ World demoWorld() {
 
   world.addWindow(finder, "Documents", world.desktop(builtIn, 1), {80, 60, 900, 600}).finderFolder =
       "file:///Users/demo/Documents/";
-  world.addWindow(finder, "Downloads", world.desktop(studio, 1), {1828, -200, 1000, 650}).finderFolder =
-      "file:///Users/demo/Downloads/";
+  world.addWindow(finder, "Downloads", world.desktop(studio, 1), {1828, -200, 1000, 650})
+      .finderFolder = "file:///Users/demo/Downloads/";
   world.addWindow(safari, "Stowmere — Home", world.desktop(builtIn, 1), {200, 40, 1280, 900});
   world.addWindow(safari, "Release Notes", world.desktop(studio, 2), {2000, -250, 1400, 1000});
   world.addWindow(mail, "Inbox", world.desktop(builtIn, 2), {100, 50, 1200, 800});
@@ -56,7 +58,8 @@ World demoWorld() {
 
 World emptyWorld() {
   World world;
-  const auto display = world.addDisplay({0, 0, 1920, 1080}, 1, "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B");
+  const auto display =
+      world.addDisplay({0, 0, 1920, 1080}, 1, "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B");
   world.display(display).name = "Display";
   world.addApplication("Finder", "com.apple.finder");
   return world;

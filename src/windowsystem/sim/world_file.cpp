@@ -42,8 +42,9 @@ WorldFile::WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem
 void WorldFile::update(const std::function<void(World&)>& change) {
   const auto status = fileSystem_.status(path_);
   if (!status.exists) {
-    throw WorldError(localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
-                               path_.string(), path_.string()));
+    throw WorldError(
+        localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
+                  path_.string(), path_.string()));
   }
   ExclusiveFileLock lock(lockPath(path_));
   std::string text = fileSystem_.readFile(path_);
@@ -53,7 +54,8 @@ void WorldFile::update(const std::function<void(World&)>& change) {
     try {
       decoded = decodeWorld(text);
     } catch (const DecodingError& error) {
-      throw WorldError(localized("“{}” is not a simulated desktop: {}.", path_.string(), error.detail()));
+      throw WorldError(
+          localized("“{}” is not a simulated desktop: {}.", path_.string(), error.detail()));
     }
     known_ = Known{std::move(text), std::move(decoded)};
   }
@@ -80,13 +82,15 @@ void WorldFile::update(const std::function<void(World&)>& change) {
 void WorldFile::create(const std::filesystem::path& path, const World& world,
                        FileSystemAccessing& fileSystem) {
   if (fileSystem.status(path).exists) {
-    throw WorldError(localized("“{}” already exists; a simulated desktop is never written over an existing file.",
-                               path.string()));
+    throw WorldError(localized(
+        "“{}” already exists; a simulated desktop is never written over an existing file.",
+        path.string()));
   }
   ExclusiveFileLock lock(lockPath(path));
   if (fileSystem.status(path).exists) {
-    throw WorldError(localized("“{}” already exists; a simulated desktop is never written over an existing file.",
-                               path.string()));
+    throw WorldError(localized(
+        "“{}” already exists; a simulated desktop is never written over an existing file.",
+        path.string()));
   }
   writeAtomically(path, encodeWorld(world), fileSystem);
 }
