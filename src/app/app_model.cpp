@@ -512,24 +512,15 @@ void AppModel::saveCurrentLayout() {
         // Saving over a layout of the same name would silently replace it (and its previous
         // version would not keep it either): a new layout needs a name of its own.
         for (const auto& existing : store.loadProfiles()) {
-          if (existing.name == profile.name)
-            throw StowmereError::profileAlreadyExists(profile.name);
+          if (existing.name == trimmedComposed(profile.name))
+            throw StowmereError::profileAlreadyExists(existing.name);
         }
         store.save(profile);
         return profile;
       },
       [this, alive = std::weak_ptr<AppModel*>(lifetime_)](Outcome<StowmereProfile> outcome) {
         if (!alive.lock()) return;
-        state_.isSavingLayout = false;
-        state_.isBusy = false;
-        state_.busyLabel.reset();
-        if (!outcome.succeeded()) {
-          failureNotice(describe(outcome.error()));
-          reportError(outcome.error(), telemetryOperations::saveLayout);
-          runPendingTopologyCheck();
-          changed();
-          return;
-        }
+        if (!finishCapture(outcome.error(), telemetryOperations::saveLayout)) return;
         const auto& profile = outcome.get();
         services_.productTelemetry.capture("layout_saved", profileProperties(profile));
         setNotice(
@@ -540,6 +531,18 @@ void AppModel::saveCurrentLayout() {
         runPendingTopologyCheck();
         changed();
       });
+}
+
+bool AppModel::finishCapture(const std::exception_ptr& error, std::string_view operation) {
+  state_.isSavingLayout = false;
+  state_.isBusy = false;
+  state_.busyLabel.reset();
+  if (!error) return true;
+  failureNotice(describe(error));
+  reportError(error, operation);
+  runPendingTopologyCheck();
+  changed();
+  return false;
 }
 
 void AppModel::updateProfile(StowmereProfile layout) {
@@ -568,16 +571,7 @@ void AppModel::updateProfile(StowmereProfile layout) {
       [this, alive = std::weak_ptr<AppModel*>(lifetime_),
        layout](Outcome<StowmereProfile> outcome) {
         if (!alive.lock()) return;
-        state_.isSavingLayout = false;
-        state_.isBusy = false;
-        state_.busyLabel.reset();
-        if (!outcome.succeeded()) {
-          failureNotice(describe(outcome.error()));
-          reportError(outcome.error(), telemetryOperations::updateLayout);
-          runPendingTopologyCheck();
-          changed();
-          return;
-        }
+        if (!finishCapture(outcome.error(), telemetryOperations::updateLayout)) return;
         const auto& profile = outcome.get();
         services_.productTelemetry.capture("layout_updated", profileProperties(profile));
         setNotice(

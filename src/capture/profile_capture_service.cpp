@@ -20,9 +20,11 @@ bool belongsInLayout(const ManagedWindow& window) {
 }
 
 // The capture's name rule: letters, digits, space, underscore, hyphen after trimming. The store
-// adds its own (composition, length) when the layout is saved.
+// adds its length limit when the layout is saved. Characters are checked in composed form: "Café"
+// typed as e + combining accent is the same name as the precomposed one, not a name with a stray
+// mark in it.
 std::string checkedName(std::string_view name) {
-  std::string trimmed = trimmedText(name);
+  std::string trimmed = trimmedComposed(name);
   if (!hasOnlyNameCharacters(trimmed))
     throw StowmereError::of(StowmereError::Case::profileNameInvalid);
   return trimmed;

@@ -105,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "profile_name_invalid"}),
     [](const auto& row) { return row.param.name; });
 
+TEST_F(LayoutCommandsTest, ADecomposedSpellingOfAStoredNameIsADuplicate) {
+  harness_.save("Caf\u00E9");
+  const auto before = state().profiles;
+  model().setProfileName("Cafe\u0301");
+  model().saveCurrentLayout();
+  harness_.settle();
+  EXPECT_EQ(state().notice, testing::failure("A layout named “Caf\u00E9” already exists."));
+  EXPECT_EQ(state().profiles, before);
+}
+
 TEST_F(LayoutCommandsTest, UnstableDesktopOrderRefusesSaveApplyAndAutomaticApply) {
   harness_.save("Work");
   harness_.spaceOrder.status = SpaceOrderSafetyStatus::automaticRearrangementEnabled;

@@ -129,6 +129,7 @@ TEST_F(CaptureTest, DisplayEntriesCarryNamesAndShapes) {
   const auto profile = capture(" Work \n");
 
   EXPECT_EQ(profile.name, "Work");
+  EXPECT_EQ(capture("Cafe\u0301").name, "Caf\u00E9");  // composed, not refused for its mark
   EXPECT_EQ(profile.version, 2);
   EXPECT_FALSE(profile.autoRestoreEnabled);
   EXPECT_EQ(profile.capturedAt, clock_.wallTime());
