@@ -47,10 +47,12 @@ double finite(double value, std::string_view key);
 // Frames of every kind (absolute or relative to a display) are written as {"x", "y", "w", "h"}.
 template <typename Frame>
 nlohmann::json frameToJson(const Frame& frame) {
-  return nlohmann::json{{"x", finite(frame.x, "x")},
-                        {"y", finite(frame.y, "y")},
-                        {"w", finite(frame.w, "w")},
-                        {"h", finite(frame.h, "h")}};
+  nlohmann::json object = nlohmann::json::object();
+  object["x"] = finite(frame.x, "x");
+  object["y"] = finite(frame.y, "y");
+  object["w"] = finite(frame.w, "w");
+  object["h"] = finite(frame.h, "h");
+  return object;
 }
 template <typename Frame>
 Frame frameFromJson(const nlohmann::json& object, std::string_view key) {

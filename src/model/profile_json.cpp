@@ -27,13 +27,16 @@ DisplayLayout displayFromJson(const json& object) {
 }
 
 json placementToJson(const WindowPlacement& placement) {
-  json object{{"app", placement.app},
-              {"title", placement.title},
-              {"capturedWindowId", placement.capturedWindowID},
-              {"appOrdinal", placement.appOrdinal},
-              {"displayUUID", placement.displayUUID},
-              {"spaceOrdinal", placement.spaceOrdinal},
-              {"normalizedFrame", jsonio::frameToJson(placement.normalizedFrame)}};
+  // Built member by member: brace-initialised objects copy every value once more, and layouts are
+  // encoded on every save.
+  json object = json::object();
+  object["app"] = placement.app;
+  object["title"] = placement.title;
+  object["capturedWindowId"] = placement.capturedWindowID;
+  object["appOrdinal"] = placement.appOrdinal;
+  object["displayUUID"] = placement.displayUUID;
+  object["spaceOrdinal"] = placement.spaceOrdinal;
+  object["normalizedFrame"] = jsonio::frameToJson(placement.normalizedFrame);
   if (placement.bundleIdentifier) object["bundleIdentifier"] = *placement.bundleIdentifier;
   if (placement.documentURL) object["documentURL"] = *placement.documentURL;
   return object;

@@ -130,11 +130,12 @@ void ProfileStore::removePreviousVersion(std::string_view name) {
   if (fileSystem_.status(previous).exists) fileSystem_.remove(previous);
 }
 
-StowmereProfile ProfileStore::loadStored(const StowmereProfile& profile) {
-  const auto path = locateProfileFile(profile.name);
+ProfileStore::Stored ProfileStore::loadStored(const StowmereProfile& profile) {
+  auto path = locateProfileFile(profile.name);
   if (!path) throw StowmereError::profileNotFound(profile.name);
   if (!isSafeProfileFile(*path)) unsafeFile();
-  return readProfile(*path);
+  StowmereProfile stored = readProfile(*path);
+  return {std::move(*path), std::move(stored)};
 }
 
 std::vector<StowmereProfile> ProfileStore::loadProfiles() {
@@ -177,11 +178,13 @@ void ProfileStore::save(const StowmereProfile& profile) {
   saveNormalized(copy, data);
 }
 
-void ProfileStore::saveNormalized(const StowmereProfile& profile, std::string_view data) {
+void ProfileStore::saveNormalized(const StowmereProfile& profile, std::string_view data,
+                                  const StowmereProfile* atTarget) {
   const fs::path target = profileFileURL(profile.name);
   if (fileSystem_.status(target).exists) {
     if (!isSafeProfileFile(target)) unsafeFile();
-    if (trimmedComposed(readProfile(target).name) != profile.name) {
+    const std::string holder = atTarget != nullptr ? atTarget->name : readProfile(target).name;
+    if (trimmedComposed(holder) != profile.name) {
       throw StowmereError::profileAlreadyExists(profile.name);
     }
   }
@@ -194,13 +197,15 @@ void ProfileStore::replace(const StowmereProfile& profile) {
   StowmereProfile copy = profile;
   copy.name = normalizedProfileName(profile.name);
   const std::string data = encodeWithinLimit(copy);
-  const StowmereProfile stored = loadStored(profile);
-  writeAtomically(encodeProfile(stored), previousVersionFileURL(stored.name));
-  saveNormalized(copy, data);
+  const Stored stored = loadStored(profile);
+  writeAtomically(encodeProfile(stored.profile), previousVersionFileURL(stored.profile.name));
+  // The stored layout was just read from its file; when that is the target, it isn't read again.
+  const bool storedAtTarget = stored.path == profileFileURL(copy.name);
+  saveNormalized(copy, data, storedAtTarget ? &stored.profile : nullptr);
 }
 
 void ProfileStore::setAutoRestoreEnabled(const StowmereProfile& profile, bool enabled) {
-  StowmereProfile stored = loadStored(profile);
+  StowmereProfile stored = loadStored(profile).profile;
   if (enabled) {
     if (stored.displayLayouts.empty()) {
       throw StowmereError::of(StowmereError::Case::profileRequiresUpdateForAutomation);
@@ -219,7 +224,7 @@ void ProfileStore::setAutoRestoreEnabled(const StowmereProfile& profile, bool en
 }
 
 StowmereProfile ProfileStore::restorePreviousVersion(const StowmereProfile& profile) {
-  const StowmereProfile stored = loadStored(profile);
+  const StowmereProfile stored = loadStored(profile).profile;
   auto previous = loadPreviousVersion(stored);
   if (!previous) throw StowmereError::profileNotFound(profile.name);
   // Automatic apply stays on only while it still describes the same displays.

@@ -49,11 +49,17 @@ class ProfileStore final : public ProfileStoring {
   bool isSafeProfileFile(const std::filesystem::path& path);
   void writeAtomically(std::string_view data, const std::filesystem::path& path);
   void removePreviousVersion(std::string_view name);
-  // `save` of a layout whose name is already normalized, with its encoding at hand.
-  void saveNormalized(const StowmereProfile& profile, std::string_view data);
+  // `save` of a layout whose name is already normalized, with its encoding at hand. `atTarget`:
+  // the layout its target file holds, when the caller has just read it.
+  void saveNormalized(const StowmereProfile& profile, std::string_view data,
+                      const StowmereProfile* atTarget = nullptr);
 
   // The stored layout that `locateProfileFile` finds, or profileNotFound with the caller's name.
-  StowmereProfile loadStored(const StowmereProfile& profile);
+  struct Stored {
+    std::filesystem::path path;
+    StowmereProfile profile;
+  };
+  Stored loadStored(const StowmereProfile& profile);
   StowmereProfile readProfile(const std::filesystem::path& path);
   // Encodes a layout, refusing one too large to be read back.
   std::string encodeWithinLimit(const StowmereProfile& profile) const;
