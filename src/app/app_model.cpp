@@ -491,17 +491,21 @@ void AppModel::recordApplied(const StowmereProfile& profile) {
   state_.appliedProfileName = appliedProfileTracker_.profileName;
 }
 
-void AppModel::saveCurrentLayout() {
-  if (!ensureSpaceOrderIsStable()) return;
+bool AppModel::beginCapture(const std::string& busyLabel) {
+  if (!ensureSpaceOrderIsStable()) return false;
   if (state_.isBusy || runtime_.captureService == nullptr || runtime_.profileStore == nullptr)
-    return;
-
-  const std::string name = state_.profileName;
+    return false;
   state_.isBusy = true;
-  state_.busyLabel = localized("Saving “{}”…", name);
+  state_.busyLabel = busyLabel;
   setNotice(std::nullopt);
   state_.isSavingLayout = true;
   changed();
+  return true;
+}
+
+void AppModel::saveCurrentLayout() {
+  const std::string name = state_.profileName;
+  if (!beginCapture(localized("Saving “{}”…", name))) return;
 
   auto& capture = *runtime_.captureService;
   auto& store = *runtime_.profileStore;
@@ -546,15 +550,7 @@ bool AppModel::finishCapture(const std::exception_ptr& error, std::string_view o
 }
 
 void AppModel::updateProfile(StowmereProfile layout) {
-  if (!ensureSpaceOrderIsStable()) return;
-  if (state_.isBusy || runtime_.captureService == nullptr || runtime_.profileStore == nullptr)
-    return;
-
-  state_.isBusy = true;
-  state_.busyLabel = localized("Updating “{}”…", layout.name);
-  setNotice(std::nullopt);
-  state_.isSavingLayout = true;
-  changed();
+  if (!beginCapture(localized("Updating “{}”…", layout.name))) return;
 
   auto& capture = *runtime_.captureService;
   auto& store = *runtime_.profileStore;

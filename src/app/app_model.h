@@ -178,6 +178,9 @@ class AppModel {
                                          std::string_view operation,
                                          const ProductTelemetryProperties& properties = {});
   void captureAppOpened();
+  // Starts a save or an update: checks that one may run now and shows the model busy. False when
+  // it may not run (a notice may say why).
+  bool beginCapture(const std::string& busyLabel);
   // Ends a save or an update on the main loop: clears the busy state and, when the capture or the
   // store failed, shows and reports why. True when the layout was stored.
   bool finishCapture(const std::exception_ptr& error, std::string_view operation);
