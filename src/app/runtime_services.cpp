@@ -7,11 +7,6 @@
 
 namespace stowmere {
 
-WindowSystemUnavailableError::WindowSystemUnavailableError(std::string description)
-    : description_(std::move(description)) {
-  setEnglishText(description_);
-}
-
 WindowSystemChoice chooseWindowSystem(std::string_view requested,
                                       const EnvironmentLookup& environment) {
   if (requested.starts_with("sim:")) {

@@ -60,13 +60,9 @@ WindowSystemChoice chooseWindowSystem(std::string_view requested,
                                       const EnvironmentLookup& environment);
 
 // The failure of a window system that was asked for but can't be used here.
-class WindowSystemUnavailableError final : public Failure {
+class WindowSystemUnavailableError final : public DescribedFailure {
  public:
-  explicit WindowSystemUnavailableError(std::string description);
-  std::string errorDescription() const override { return description_; }
-
- private:
-  std::string description_;
+  using DescribedFailure::DescribedFailure;
 };
 
 struct RuntimeConfiguration {

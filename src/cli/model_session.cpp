@@ -44,15 +44,9 @@ ExitStatus exitStatusOf(const std::optional<UserNotice>& notice) {
 }
 
 // The error that a window system the session can't use raises.
-class SessionError final : public Failure {
+class SessionError final : public DescribedFailure {
  public:
-  explicit SessionError(std::string description) : description_(std::move(description)) {
-    setEnglishText(description_);
-  }
-  std::string errorDescription() const override { return description_; }
-
- private:
-  std::string description_;
+  using DescribedFailure::DescribedFailure;
 };
 
 }  // namespace

@@ -95,6 +95,20 @@ class ProfileStoreSecurityError final : public Failure {
   Case case_;
 };
 
+// A failure whose whole text is one sentence its raiser wrote, already localized ("there is no
+// window 12", "the simulated desktop … doesn’t exist"). Raisers that want a type of their own
+// derive from it and add nothing.
+class DescribedFailure : public Failure {
+ public:
+  explicit DescribedFailure(std::string description) : description_(std::move(description)) {
+    setEnglishText(description_);
+  }
+  std::string errorDescription() const override { return description_; }
+
+ private:
+  std::string description_;
+};
+
 // A failure of the operating system (a file that can't be read, written, moved …). It keeps the
 // system's own description of what went wrong and the error number behind it.
 class SystemError final : public Failure {

@@ -30,15 +30,9 @@ namespace stowmere {
 
 // A user-facing failure of a simulated action ("there is no window 12"), or a world file that
 // can't be used. Its description is complete and already localized.
-class WorldError final : public Failure {
+class WorldError final : public DescribedFailure {
  public:
-  explicit WorldError(std::string description) : description_(std::move(description)) {
-    setEnglishText(description_);
-  }
-  std::string errorDescription() const override { return description_; }
-
- private:
-  std::string description_;
+  using DescribedFailure::DescribedFailure;
 };
 
 // Every operation of the services over a world; used to record calls and to make calls fail.
