@@ -3,27 +3,22 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
+#include "app/window_system_backends.h"
 #include "cli/command.h"
 #include "model/errors.h"
 
 namespace stowmere::cli {
-namespace {
-
-bool isWindowSystemName(const std::string& value) {
-  return value == "macos" || value == "x11" || (value.starts_with("sim:") && value.size() > 4);
-}
-
-}  // namespace
 
 ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
                           const EnvironmentLookup& environment) {
   GlobalOptions options;
   CLI::App app{"Stowmere puts application windows back where they belong.", "stowmere"};
   app.require_subcommand(1);
-  app.add_option("--window-system", options.windowSystem, "macos, x11 or sim:PATH")
-      ->check([](const std::string& value) {
-        return isWindowSystemName(value) ? std::string()
-                                         : "expected macos, x11 or sim:PATH, got " + value;
+  const auto backends = windowSystemBackends();
+  const auto syntax = backendSyntax(backends);
+  app.add_option("--window-system", options.windowSystem, syntax)
+      ->check([&backends, &syntax](const std::string& value) {
+        return findBackend(value, backends) ? std::string() : "expected " + syntax + ", got " + value;
       });
   app.add_option("--data-dir", options.dataDir, "the layout folder");
   app.add_option("--config-dir", options.configDir, "the preferences folder");

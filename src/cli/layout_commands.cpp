@@ -12,6 +12,7 @@
 #include "model/localization.h"
 #include "model/profile_json.h"
 #include "ui/layout_details.h"
+#include "ui/status_texts.h"
 
 namespace stowmere::cli {
 namespace {
@@ -174,25 +175,10 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
 ExitStatus status(const CommandContext& context) {
   return inSession(context, WindowSystemNeed::reported, [&](ModelSession& session) {
     const auto& state = session.state();
-    struct Condition {
-      const char* key;
-      std::string title;
-      bool met;
-      std::string line;
-    };
-    const bool stable = state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable;
-    const std::vector<Condition> conditions = {
-        {"accessibilityTrusted", localized("Move and resize windows"), state.accessibilityTrusted,
-         state.accessibilityTrusted ? localized("Accessibility access is ready")
-                                    : localized("Accessibility access is required")},
-        {"separateSpacesEnabled", localized("Separate Desktops on each display"),
-         state.separateSpacesEnabled,
-         state.separateSpacesEnabled ? localized("Display Desktops are ready")
-                                     : localized("Turn on “Displays have separate Spaces”")},
-        {"spaceOrderStable", localized("Keep Desktop order fixed"), stable,
-         stable ? localized("Automatic Space rearrangement is off")
-                : localized("Turn off “Automatically rearrange Spaces based on most recent use”")},
-    };
+    const auto conditions = ui::setupConditions(
+        state.accessibilityTrusted, state.separateSpacesEnabled,
+        state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
+    const auto& choice = session.windowSystemChoice();
     auto& out = context.streams.out;
     if (context.options.json) {
       nlohmann::json displays = nlohmann::json::array();
@@ -204,11 +190,17 @@ ExitStatus status(const CommandContext& context) {
                               {"connectedDisplayCount", state.connectedDisplayCount},
                               {"displays", std::move(displays)}};
       for (const auto& condition : conditions) document[condition.key] = condition.met;
+      document["windowSystem"] = {
+          {"identifier", choice.request ? nlohmann::json(choice.request->backend.identifier)
+                                        : nlohmann::json()},
+          {"name", choice.name() ? nlohmann::json(*choice.name()) : nlohmann::json()},
+          {"reason", choice.reason}};
       if (state.notice) document["notice"] = noticeJson(*state.notice);
       out << document.dump(2) << '\n';
       return ExitStatus::success;
     }
     out << state.runtimeMessage << '\n';
+    out << ui::windowSystemLine(choice.name(), choice.reason) << '\n';
     for (const auto& condition : conditions) {
       out << (condition.met ? "✓ " : "✗ ") << condition.title << ": " << condition.line << '\n';
     }

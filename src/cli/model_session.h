@@ -1,17 +1,15 @@
 #pragma once
 
-// One run of the application model for one command: the model wired over the machine's file
-// system, clock and event loop, exactly as the panel's model is, so a command does what the
-// panel's button does and prints the notice the model sets.
+// One run of the application for one command: the application built over the machine's file
+// system, clock and event loop exactly as the panel's is, so a command does what the panel's
+// button does and prints the notice the model sets.
 
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "app/app_model.h"
-#include "app/launch_at_login.h"
-#include "app/preferences.h"
+#include "app/application.h"
 #include "cli/command.h"
 #include "platform/posix/event_loop.h"
 #include "platform/posix/posix_file_system.h"
@@ -29,20 +27,23 @@ enum class WindowSystemNeed {
 
 class ModelSession {
  public:
-  // Creates and starts the model. Fails (Failure) when the layout folder or a required window
-  // system can't be used, with the reason the model gives. Only the agent's session (`run`)
-  // runs automatic checks.
+  // Builds the application and so starts its model. Fails (Failure) when the layout folder or a
+  // required window system can't be used, with the reason the model gives. Only the agent's
+  // session (`run`) runs automatic checks.
   ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent = false);
   ~ModelSession();
   ModelSession(const ModelSession&) = delete;
   ModelSession& operator=(const ModelSession&) = delete;
 
-  AppModel& model() { return *model_; }
-  const AppModelState& state() const { return model_->state(); }
+  AppModel& model() { return application_->model(); }
+  const AppModelState& state() { return model().state(); }
+  const WindowSystemChoice& windowSystemChoice() const {
+    return application_->windowSystemChoice();
+  }
 
   // The stored layout of that name (trimmed and composed as names are stored), or the
   // not-found error with the name as given.
-  StowmereProfile layoutNamed(const std::string& name) const;
+  StowmereProfile layoutNamed(const std::string& name);
 
   // Runs the event loop until the model's operation has ended, printing each new progress label
   // on the error stream.
@@ -59,13 +60,8 @@ class ModelSession {
   SystemClock clock_;
   EventLoop loop_{clock_};
   PosixFileSystem fileSystem_;
-  std::unique_ptr<JsonFilePreferences> preferences_;
-  std::unique_ptr<XdgAutostartLoginItem> loginItem_;
-  struct QuietServices;
-  std::unique_ptr<QuietServices> quiet_;
-  std::unique_ptr<RuntimeServicesConfiguring> runtime_;
   ThreadBackgroundRunner background_{loop_};
-  std::unique_ptr<AppModel> model_;
+  std::unique_ptr<StowmereApplication> application_;
   bool waiting_ = false;
   std::optional<std::string> lastLabel_;
 };

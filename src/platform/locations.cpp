@@ -53,4 +53,15 @@ fs::path defaultConfigDirectory(const EnvironmentLookup& environment,
   return xdgBase(environment, "XDG_CONFIG_HOME", ".config") / "stowmere";
 }
 
+fs::path defaultAutostartDirectory(const EnvironmentLookup& environment,
+                                   const fs::path& withoutHome) {
+  const auto configHome = environment("XDG_CONFIG_HOME");
+  const auto homeFolder = environment("HOME");
+  if ((!configHome || !fs::path(*configHome).is_absolute()) &&
+      (!homeFolder || !fs::path(*homeFolder).is_absolute())) {
+    return withoutHome;
+  }
+  return xdgBase(environment, "XDG_CONFIG_HOME", ".config") / "autostart";
+}
+
 }  // namespace stowmere

@@ -22,4 +22,9 @@ std::filesystem::path defaultProfilesDirectory(const EnvironmentLookup& environm
 std::filesystem::path defaultConfigDirectory(const EnvironmentLookup& environment,
                                              LocationConvention convention);
 
+// The folder of the session's autostart entries: $XDG_CONFIG_HOME/autostart (default
+// ~/.config/autostart); `withoutHome` when neither tells where the user's configuration is.
+std::filesystem::path defaultAutostartDirectory(const EnvironmentLookup& environment,
+                                                const std::filesystem::path& withoutHome);
+
 }  // namespace stowmere

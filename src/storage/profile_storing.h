@@ -19,6 +19,9 @@ class ProfileStoring {
   virtual std::optional<StowmereProfile> loadPreviousVersion(const StowmereProfile& profile) = 0;
   // Stores a layout under its normalized name, overwriting a layout of the same name.
   virtual void save(const StowmereProfile& profile) = 0;
+  // Stores a new layout: profileAlreadyExists when a stored layout has its name. Saving over a
+  // layout would silently replace it, and its previous version would not keep the old content.
+  void saveNew(const StowmereProfile& profile);
   // Stores a new content for an existing layout, keeping the old one as its previous version.
   virtual void replace(const StowmereProfile& profile) = 0;
   // Turning it on turns it off for every other layout of the same display set.

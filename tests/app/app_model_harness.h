@@ -1,14 +1,14 @@
 #pragma once
 
-// An AppModel wired the way the application wires it, through the composition root, but on the
-// in-memory fake desktop (the demo preset unless a test gives another world), a layout folder of
-// its own, recording fakes for every port, and virtual time.
+// An AppModel built the way the application builds it, through its composition, with a test
+// backend over an in-memory desktop (the demo preset unless a test gives another world), a layout
+// folder of its own, recording fakes for every port, and virtual time.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/app_model.h"
+#include "app/application.h"
 #include "app/testing/recording_fakes.h"
 #include "platform/testing/manual_background_runner.h"
 #include "platform/testing/manual_scheduler.h"
@@ -16,6 +16,7 @@
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 #include "windowsystem/sim/presets.h"
+#include "windowsystem/world_backend.h"
 
 namespace stowmere {
 
@@ -34,18 +35,30 @@ struct ModelHarness {
   explicit ModelHarness(World desktop = demoWorld())
       : world(std::make_shared<InMemoryWorld>(std::move(desktop), clock)) {}
 
-  // Creates (and so starts) the model.
-  AppModel& start(WindowSystemChoice::Kind kind = WindowSystemChoice::Kind::fake) {
-    RuntimeConfiguration configuration;
-    configuration.windowSystem.kind = kind;
+  // Builds the application, and so creates and starts the model, on the window system named as
+  // on the command line: the test desktop ("test"), a row of the real table ("x11" …) or "" for
+  // none.
+  AppModel& start(const std::string& windowSystem = "test") {
+    ApplicationConfiguration configuration;
+    configuration.windowSystem = windowSystem;
     configuration.profilesDirectory = folder / "Profiles";
-    configuration.fakeWorld = world;
+    configuration.configDirectory = folder / "config";
     configuration.storeWithoutWindowSystem = storeWithoutWindowSystem;
-    runtime = std::make_unique<StowmereRuntimeConfigurator>(configuration, fileSystem, clock,
-                                                            accessibility);
-    model = std::make_unique<AppModel>(AppModelCollaborators{
-        preferences, notifications, loginItem, telemetry, spaceOrder, accessibility, settings,
-        *runtime, automation, automation, automation, scheduler, background, clock});
+    configuration.backends.push_back(
+        {"test", false, [](const std::string&) { return std::string("the test desktop"); },
+         [world = world](const std::string&, const BackendEnvironment&) {
+           return worldBackend(world);
+         },
+         {}});
+    configuration.replacements = {&preferences, &notifications, &loginItem,
+                                  &telemetry,   &spaceOrder,    &accessibility,
+                                  &settings,    &automation,    &automation,
+                                  &automation};
+    application = std::make_unique<StowmereApplication>(
+        std::move(configuration),
+        PlatformServices{fileSystem, clock, scheduler, background,
+                         [](std::string_view) { return std::optional<std::string>(); }});
+    model = &application->model();
     return *model;
   }
 
@@ -91,8 +104,8 @@ struct ModelHarness {
   RecordingAutomation automation;
   std::shared_ptr<InMemoryWorld> world;
   bool storeWithoutWindowSystem = false;
-  std::unique_ptr<StowmereRuntimeConfigurator> runtime;
-  std::unique_ptr<AppModel> model;
+  std::unique_ptr<StowmereApplication> application;
+  AppModel* model = nullptr;
 };
 
 inline UserNotice success(std::string message) {

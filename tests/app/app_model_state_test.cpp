@@ -109,7 +109,7 @@ TEST(AppModelStartupTest, OneDisplayIsCountedInTheSingular) {
 TEST(AppModelStartupTest, UnusableWindowSystemLeavesTheModelWithoutRuntimeAndSaysWhy) {
   ModelHarness harness;
   harness.telemetry.supportCode = "PK-1A2B3C";
-  auto& model = harness.start(WindowSystemChoice::Kind::x11);
+  auto& model = harness.start("x11");
   const std::string reason =
       "The X11 window system isn’t available in this version of Stowmere yet. Use “--window-system "
       "sim:PATH” to "
@@ -289,12 +289,6 @@ TEST(AppModelDisplayNameTest, SavedNameThenConnectedNameThenNumber) {
   EXPECT_EQ(model.displayName(testing::kStudio, std::string("   "), 1), "Studio Display");
   EXPECT_EQ(model.displayName(testing::kStudio, std::nullopt, 1), "Studio Display");
   EXPECT_EQ(model.displayName("UNKNOWN", std::string(" \n"), 2), "Display 2");
-}
-
-TEST(AppModelDisplayNameTest, SupportCodeGoesOnItsOwnLine) {
-  EXPECT_EQ(AppModel::supportCodeMessage("It failed.", std::nullopt), "It failed.");
-  EXPECT_EQ(AppModel::supportCodeMessage("It failed.", "PK-ABCDEF"),
-            "It failed.\nSupport Code: PK-ABCDEF");
 }
 
 }  // namespace

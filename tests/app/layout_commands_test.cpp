@@ -195,8 +195,9 @@ TEST_F(LayoutCommandsTest, PartialApplyWarnsWithTheSummaryAndTheSupportCode) {
   ASSERT_TRUE(state().lastRestoreReport);
   const auto& report = *state().lastRestoreReport;
   ASSERT_EQ(report.skipped + report.failed, 1) << ::testing::PrintToString(report.events.size());
-  EXPECT_EQ(state().notice, testing::warning(AppModel::restoreSummary(report.restored, 1) +
-                                             "\nSupport Code: PK-4F2A9C"));
+  EXPECT_EQ(state().notice,
+            testing::warning("8 windows placed; 1 window couldn’t be placed.\n"
+                             "Support Code: PK-4F2A9C"));
   EXPECT_EQ(state().appliedProfileName, std::nullopt);
   EXPECT_EQ(harness_.telemetry.errors.back().code, "restore_partially_failed");
   EXPECT_THAT(harness_.automation.finished, ElementsAre(false));
@@ -335,14 +336,6 @@ TEST_F(LayoutCommandsTest, AutomaticApplyIsMarkedOnceAndAsksForACheck) {
   EXPECT_EQ(harness_.automation.checks.size(), 2u);
   EXPECT_EQ(harness_.telemetry.lastEvent("automatic_apply_changed")->properties.at("enabled"),
             ProductTelemetryValue(false));
-}
-
-TEST(LayoutSummaryTest, RestoreSummaryAndPhaseLabels) {
-  EXPECT_EQ(AppModel::restoreSummary(3, 1), "3 windows placed; 1 window couldn’t be placed.");
-  EXPECT_EQ(AppModel::restoreSummary(1, 2), "1 window placed; 2 windows couldn’t be placed.");
-  EXPECT_EQ(AppModel::restoreSummary(0, 0), "0 windows placed; 0 windows couldn’t be placed.");
-  EXPECT_EQ(AppModel::phaseLabel(RestoreProgress::Phase::spaces), "Preparing Desktops…");
-  EXPECT_EQ(AppModel::phaseLabel(RestoreProgress::Phase::applications), "Opening apps…");
 }
 
 }  // namespace

@@ -92,21 +92,5 @@ TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemoves
   EXPECT_EQ(item.status(), LaunchAtLoginStatus::unavailable);
 }
 
-TEST(ChooseWindowSystemTest, GivenChoiceWinsThenDisplayThenAClearReason) {
-  const auto noDisplay = [](std::string_view) -> std::optional<std::string> {
-    return std::nullopt;
-  };
-  const auto withDisplay = [](std::string_view name) -> std::optional<std::string> {
-    return name == "DISPLAY" ? std::optional<std::string>(":0") : std::nullopt;
-  };
-  EXPECT_EQ(chooseWindowSystem("sim:/tmp/w.json", withDisplay),
-            (WindowSystemChoice{WindowSystemChoice::Kind::simulated, "/tmp/w.json", {}}));
-  EXPECT_EQ(chooseWindowSystem("macos", withDisplay).kind, WindowSystemChoice::Kind::macos);
-  EXPECT_EQ(chooseWindowSystem("", withDisplay).kind, WindowSystemChoice::Kind::x11);
-  const auto none = chooseWindowSystem("", noDisplay);
-  EXPECT_EQ(none.kind, WindowSystemChoice::Kind::none);
-  EXPECT_THAT(none.reason, ::testing::HasSubstr("--window-system sim:PATH"));
-}
-
 }  // namespace
 }  // namespace stowmere

@@ -178,7 +178,7 @@ TEST_F(LayoutCommandsScenario, ListAndShowDescribeTheLayout) {
   EXPECT_EQ(json.at("profile").at("name"), "Work");
 }
 
-TEST_F(LayoutCommandsScenario, StatusShowsTheRuntimeTheSetupAndTheDisplays) {
+TEST_F(LayoutCommandsScenario, StatusShowsTheRuntimeTheWindowSystemTheSetupAndTheDisplays) {
   const auto status = run({"--json", "status"});
   EXPECT_EQ(status.exitCode, 0) << status.err;
   const auto document = nlohmann::json::parse(status.out);
@@ -187,10 +187,21 @@ TEST_F(LayoutCommandsScenario, StatusShowsTheRuntimeTheSetupAndTheDisplays) {
   EXPECT_EQ(document.at("separateSpacesEnabled"), true);
   EXPECT_EQ(document.at("spaceOrderStable"), true);
   EXPECT_EQ(document.at("displays").size(), 2u);
+  EXPECT_EQ(document.at("windowSystem"),
+            (nlohmann::json{{"identifier", "sim"},
+                            {"name", "the simulated desktop “" + world() + "”"},
+                            {"reason", "given with “--window-system”"}}));
+
+  const auto human = run({"status"});
+  EXPECT_EQ(human.exitCode, 0) << human.err;
+  EXPECT_THAT(human.out, ::testing::StartsWith("Ready · 2 displays connected\n"
+                                               "Window system: the simulated desktop “" +
+                                               world() + "” (given with “--window-system”)\n"));
 
   const auto without = run({"status"}, false);
   EXPECT_EQ(without.exitCode, 0);
   EXPECT_THAT(without.out, HasSubstr("--window-system sim:PATH"));
+  EXPECT_THAT(without.out, HasSubstr("\nWindow system: none\n"));
 }
 
 TEST_F(LayoutCommandsScenario, FailingCommandsLeaveTheLayoutFolderUnchanged) {

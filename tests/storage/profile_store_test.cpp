@@ -287,6 +287,21 @@ TEST_F(ProfileStoreTest, SaveRefusesATargetFileHoldingAnotherLayout) {
   EXPECT_EQ(decodeProfile(testing::readFile(folder() / "profile-576f726b.json")).name, "Other");
 }
 
+TEST_F(ProfileStoreTest, SavingANewLayoutRefusesANameThatIsTaken) {
+  store().saveNew(makeProfile("Caf\u00E9", "2025-01-01T00:00:00Z"));
+  const auto before = files();
+  // Any spelling that normalizes to the stored name is the same name.
+  for (const char* name : {"Caf\u00E9", " Cafe\u0301 "}) {
+    expectStowmereError([&] { store().saveNew(makeProfile(name, "2025-02-01T00:00:00Z")); },
+                        StowmereError::profileAlreadyExists("Caf\u00E9"));
+  }
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(store().loadProfiles().front().capturedAt, makeProfile("x", "2025-01-01T00:00:00Z").capturedAt);
+  EXPECT_FALSE(store().loadPreviousVersion(makeProfile("Caf\u00E9")));
+  store().saveNew(makeProfile("Other"));
+  EXPECT_EQ(store().loadProfiles().size(), 2u);
+}
+
 TEST_F(ProfileStoreTest, RenameMovesTheLayoutAndItsPreviousVersion) {
   store().save(makeProfile("Work", "2025-01-01T00:00:00Z"));
   store().replace(makeProfile("Work", "2025-02-01T00:00:00Z"));

@@ -1,0 +1,151 @@
+#include "app/application.h"
+
+#include "app/launch_at_login.h"
+#include "platform/locations.h"
+#include "storage/profile_store.h"
+
+namespace stowmere {
+namespace {
+
+// The model's runtime: the store in the layout folder and, where the chosen window system
+// connects, capture and the restore engine over it.
+class ApplicationRuntime final : public RuntimeServicesConfiguring {
+ public:
+  ApplicationRuntime(const ApplicationConfiguration& configuration,
+                     const WindowSystemChoice& choice, const PlatformServices& platform,
+                     AccessibilityTrustChecking& accessibility,
+                     std::filesystem::path profilesDirectory)
+      : configuration_(configuration),
+        choice_(choice),
+        platform_(platform),
+        accessibility_(accessibility),
+        profilesDirectory_(std::move(profilesDirectory)) {}
+
+  RuntimeServices configureRuntimeServices() override {
+    auto parts = std::make_shared<Parts>();
+    parts->store = std::make_unique<ProfileStore>(platform_.fileSystem, profilesDirectory_);
+    RuntimeServices runtime;
+    runtime.profileStore = parts->store.get();
+    runtime.owner = parts;
+
+    const auto& request = choice_.request;
+    const bool connectable = request && request->backend.connect;
+    if (!connectable && configuration_.storeWithoutWindowSystem) return runtime;
+    if (!request) throw WindowSystemUnavailableError(choice_.reason);
+    if (!connectable) throw WindowSystemUnavailableError(request->backend.notBuilt);
+
+    parts->backend = request->backend.connect(
+        request->path, BackendEnvironment{platform_.fileSystem, platform_.clock});
+    const auto& backend = parts->backend;
+    auto& finder = backend.finderDocuments != nullptr ? *backend.finderDocuments : parts->noFinder;
+    parts->capture = std::make_unique<ProfileCaptureService>(
+        *backend.windowSystem, *backend.applicationIdentifier, finder, *backend.screens,
+        platform_.clock, configuration_.bundleIdentifier);
+    parts->engine = std::make_unique<RestoreEngine>(
+        RestoreCollaborators{*backend.windowSystem, *backend.spaceCreator,
+                             *backend.applicationIdentifier, *backend.launcher, finder,
+                             accessibility_, platform_.clock},
+        backend.ownProcessIdentifier, configuration_.restoreSettings);
+
+    runtime.windowSystem = backend.windowSystem;
+    runtime.captureService = parts->capture.get();
+    runtime.restoreEngine = parts->engine.get();
+    runtime.spaceCreator = backend.spaceCreator;
+    runtime.screens = backend.screens;
+    return runtime;
+  }
+
+ private:
+  // Everything the runtime builds, kept alive together; members are declared in build order.
+  struct Parts {
+    std::unique_ptr<ProfileStore> store;
+    WindowSystemBackend backend;
+    NoFinderWindowDocuments noFinder;
+    std::unique_ptr<ProfileCaptureService> capture;
+    std::unique_ptr<RestoreEngine> engine;
+  };
+
+  const ApplicationConfiguration& configuration_;
+  const WindowSystemChoice& choice_;
+  const PlatformServices& platform_;
+  AccessibilityTrustChecking& accessibility_;
+  std::filesystem::path profilesDirectory_;
+};
+
+// Picks the replacement when one was given, else builds the default into `slot`.
+template <typename Port, typename Default, typename... Arguments>
+Port& serviceOr(Port* replacement, std::unique_ptr<Port>& slot, Arguments&&... arguments) {
+  if (replacement != nullptr) return *replacement;
+  slot = std::make_unique<Default>(std::forward<Arguments>(arguments)...);
+  return *slot;
+}
+
+}  // namespace
+
+// The application's own services where nothing replaced them. On Linux the command-line tool runs
+// without notifications, telemetry or an overlay (it prints its results), and X11 needs no
+// permission and keeps its Desktops in order.
+struct StowmereApplication::OwnServices {
+  std::unique_ptr<PreferencesStoring> preferences;
+  std::unique_ptr<UserNotificationDelivering> notifications;
+  std::unique_ptr<LaunchAtLoginServicing> loginItem;
+  std::unique_ptr<ProductTelemetryServicing> telemetry;
+  std::unique_ptr<SpaceOrderPolicyChecking> spaceOrder;
+  std::unique_ptr<AccessibilityAccessRequesting> accessibility;
+  std::unique_ptr<SystemSettingsOpening> systemSettings;
+  InactiveAutomation automation;
+};
+
+StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
+                                         PlatformServices platform)
+    : configuration_(std::move(configuration)),
+      platform_(std::move(platform)),
+      choice_(chooseWindowSystem(configuration_.windowSystem, platform_.environment,
+                                 configuration_.backends)),
+      own_(std::make_unique<OwnServices>()) {
+  const auto& environment = platform_.environment;
+  auto& fileSystem = platform_.fileSystem;
+  const auto convention = nativeLocationConvention();
+  auto& given = configuration_.replacements;
+  auto& own = *own_;
+
+  std::filesystem::path configFolder = configuration_.configDirectory;
+  if (given.preferences == nullptr && configFolder.empty())
+    configFolder = defaultConfigDirectory(environment, convention);
+  auto& preferences =
+      serviceOr<PreferencesStoring, JsonFilePreferences>(given.preferences, own.preferences,
+                                                         fileSystem, configFolder);
+  auto& loginItem = serviceOr<LaunchAtLoginServicing, XdgAutostartLoginItem>(
+      given.loginItem, own.loginItem, fileSystem,
+      defaultAutostartDirectory(environment, configFolder / "autostart"),
+      configuration_.agentCommand);
+  auto& notifications = serviceOr<UserNotificationDelivering, SilentNotifications>(
+      given.notifications, own.notifications);
+  auto& telemetry =
+      serviceOr<ProductTelemetryServicing, DisabledProductTelemetry>(given.telemetry, own.telemetry);
+  auto& spaceOrder = serviceOr<SpaceOrderPolicyChecking, StableSpaceOrderPolicy>(given.spaceOrder,
+                                                                                 own.spaceOrder);
+  auto& accessibility = serviceOr<AccessibilityAccessRequesting, AlwaysTrustedAccessibility>(
+      given.accessibility, own.accessibility);
+  auto& systemSettings =
+      serviceOr<SystemSettingsOpening, NoSystemSettings>(given.systemSettings, own.systemSettings);
+
+  std::filesystem::path profilesFolder = configuration_.profilesDirectory;
+  if (profilesFolder.empty()) profilesFolder = defaultProfilesDirectory(environment, convention);
+  runtime_ = std::make_unique<ApplicationRuntime>(configuration_, choice_, platform_,
+                                                  accessibility, std::move(profilesFolder));
+
+  model_ = std::make_unique<AppModel>(
+      AppModelCollaborators{
+          preferences, notifications, loginItem, telemetry, spaceOrder, accessibility,
+          systemSettings, *runtime_,
+          given.monitors != nullptr ? *given.monitors : own.automation,
+          given.topologyChecker != nullptr ? *given.topologyChecker : own.automation,
+          given.transition != nullptr ? *given.transition : own.automation, platform_.mainLoop,
+          platform_.background, platform_.clock},
+      configuration_.runsAutomaticChecks);
+}
+
+StowmereApplication::~StowmereApplication() = default;
+
+}  // namespace stowmere

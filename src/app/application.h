@@ -1,0 +1,89 @@
+#pragma once
+
+// The composition of the whole application: the one place that builds it from a configuration
+// and the platform's services. The command-line tool's one-shot commands, the agent, the tests'
+// model harness and, later, the Qt app all build through it; a test replaces a service by naming
+// its replacement in the configuration, never by wiring a copy.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app_model.h"
+#include "app/window_system_backends.h"
+#include "platform/background_runner.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+#include "platform/file_system.h"
+#include "platform/scheduler.h"
+
+namespace stowmere {
+
+// What the machine provides, made by the entry point: the file system, time, the main loop and the
+// background runner, and the environment the defaults are read from. All outlive the application.
+struct PlatformServices {
+  FileSystemAccessing& fileSystem;
+  Clock& clock;
+  Scheduler& mainLoop;
+  BackgroundRunning& background;
+  EnvironmentLookup environment;
+};
+
+// Services given instead of the platform's own; each one left null is built by the application.
+struct ServiceReplacements {
+  PreferencesStoring* preferences = nullptr;
+  UserNotificationDelivering* notifications = nullptr;
+  LaunchAtLoginServicing* loginItem = nullptr;
+  ProductTelemetryServicing* telemetry = nullptr;
+  SpaceOrderPolicyChecking* spaceOrder = nullptr;
+  AccessibilityAccessRequesting* accessibility = nullptr;
+  SystemSettingsOpening* systemSettings = nullptr;
+  ModelMonitoring* monitors = nullptr;
+  AutomaticTopologyChecking* topologyChecker = nullptr;
+  RestoreTransitionControlling* transition = nullptr;
+};
+
+struct ApplicationConfiguration {
+  // As given with `--window-system` ("", "x11", "sim:PATH" …); "" lets the environment decide.
+  std::string windowSystem;
+  // Empty: the platform's default folders.
+  std::filesystem::path profilesDirectory;
+  std::filesystem::path configDirectory;
+  // Commands on the stored layouts alone (list, rename …): when no window system was chosen or the
+  // chosen one is not in this build, build the store alone instead of failing.
+  bool storeWithoutWindowSystem = false;
+  // Only the agent reacts to display changes (see AppModel).
+  bool runsAutomaticChecks = true;
+  WindowSystemBackendTable backends = windowSystemBackends();
+  RestoreSettings restoreSettings;
+  // This application's identifier; capture leaves its own windows out.
+  std::string bundleIdentifier = "app.stowmere.Stowmere";
+  // The command that starts the agent at login.
+  std::string agentCommand = "stowmere run";
+  ServiceReplacements replacements;
+};
+
+class StowmereApplication {
+ public:
+  // Builds every service and creates (and so starts) the model.
+  StowmereApplication(ApplicationConfiguration configuration, PlatformServices platform);
+  ~StowmereApplication();
+  StowmereApplication(const StowmereApplication&) = delete;
+  StowmereApplication& operator=(const StowmereApplication&) = delete;
+
+  AppModel& model() { return *model_; }
+  // The window system it runs on, or why none, for `status`.
+  const WindowSystemChoice& windowSystemChoice() const { return choice_; }
+
+ private:
+  struct OwnServices;
+
+  ApplicationConfiguration configuration_;
+  PlatformServices platform_;
+  WindowSystemChoice choice_;
+  std::unique_ptr<OwnServices> own_;
+  std::unique_ptr<RuntimeServicesConfiguring> runtime_;
+  std::unique_ptr<AppModel> model_;
+};
+
+}  // namespace stowmere

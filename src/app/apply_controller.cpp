@@ -1,0 +1,259 @@
+#include "app/apply_controller.h"
+
+#include "model/errors.h"
+#include "model/localization.h"
+#include "ui/status_texts.h"
+
+namespace stowmere {
+namespace {
+
+bool isCancellation(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const StowmereError& failure) {
+    return failure.errorCase() == StowmereError::Case::restoreCancelled;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool isComplete(const RestoreReport& report) { return report.skipped == 0 && report.failed == 0; }
+
+}  // namespace
+
+ApplyController::ApplyController(ModelContext& context, TelemetryObserver& telemetry,
+                                 SetupController& setup, AutomaticCheckQueue& checks)
+    : context_(context), telemetry_(telemetry), setup_(setup), checks_(checks) {}
+
+void ApplyController::applyProfile(StowmereProfile layout) {
+  if (!setup_.ensureSpaceOrderIsStable()) return;
+  auto& state = context_.state;
+  const auto& runtime = context_.runtime;
+  const bool trusted = context_.services.accessibility.isProcessTrusted();
+  state.accessibilityTrusted = runtime.spaceCreator != nullptr && trusted;
+  if (!trusted) {
+    setup_.requestAccessibilityAccess();
+    return;
+  }
+  // Trusted, but with no window system to act on: asking for access again would show nothing.
+  if (runtime.spaceCreator == nullptr || runtime.restoreEngine == nullptr) {
+    context_.failureNotice(windowsUnmanageableMessage());
+    context_.changed();
+    return;
+  }
+  if (state.topologyCheckInProgress) checks_.dropRunningCheck();
+  checks_.cancelRetry();
+  performApply(std::move(layout), false, std::nullopt, false, std::nullopt);
+}
+
+void ApplyController::reportDecision(const StowmereProfile& profile, std::string_view result,
+                                     std::string_view reason,
+                                     std::optional<std::int64_t> stabilization) {
+  telemetry_.automaticApplyDecision(result, reason,
+                                    static_cast<std::int64_t>(profile.displayUUIDs().size()),
+                                    checks_.automaticProfileCount(), stabilization);
+}
+
+std::shared_ptr<RestoreCancellationToken> ApplyController::beginRun(
+    const std::string& busyLabel, const std::string& overlayName) {
+  auto& state = context_.state;
+  state.isBusy = true;
+  state.busyLabel = busyLabel;
+  context_.setNotice(std::nullopt);
+  auto token = std::make_shared<RestoreCancellationToken>();
+  activeRestoreCancellation_ = token;
+  // The overlay shows after its own short delay; a run cancelled before then shows none.
+  context_.services.mainLoop.post(context_.whileAlive([this, token, overlayName] {
+    if (token->isCancelled()) return;
+    context_.services.operationTransition.begin(
+        overlayName, context_.whileAlive([this, token] { cancelActiveRestore(token); }));
+  }));
+  return token;
+}
+
+void ApplyController::endRun(const std::shared_ptr<RestoreCancellationToken>& token,
+                             bool complete) {
+  context_.services.operationTransition.finish(complete, false);
+  if (activeRestoreCancellation_ == token) activeRestoreCancellation_.reset();
+  context_.state.isBusy = false;
+  context_.state.busyLabel.reset();
+}
+
+void ApplyController::performApply(StowmereProfile layout, bool automatic,
+                                   std::optional<std::string> signature, bool notifyOutcome,
+                                   std::optional<std::int64_t> stabilizationMilliseconds) {
+  auto& state = context_.state;
+  if (state.isBusy) {
+    if (automatic)
+      reportDecision(layout, "deferred", "operation_in_progress", stabilizationMilliseconds);
+    return;
+  }
+  if (context_.runtime.restoreEngine == nullptr) {
+    if (automatic)
+      reportDecision(layout, "skipped", "window_system_unavailable", stabilizationMilliseconds);
+    return;
+  }
+  if (automatic) reportDecision(layout, "started", "matched_profile", stabilizationMilliseconds);
+
+  auto& services = context_.services;
+  ApplyRun run{layout, automatic, std::move(signature), notifyOutcome, nullptr,
+               checks_.generation(), nullptr};
+  run.token = beginRun(localized("Applying “{}”…", layout.name), layout.name);
+  state.lastRestoreReport.reset();
+  run.telemetry = telemetry_.applyStarted(layout, automatic, services.clock.now());
+  state.undoSnapshot.reset();
+  context_.changed();
+
+  // Progress comes on the engine's thread: the phase is timed there, the label set on the main
+  // loop while this run is still the current one.
+  auto& mainLoop = services.mainLoop;
+  auto& clock = services.clock;
+  const auto showPhase = context_.whileAlive<RestoreProgress::Phase>(
+      [this, token = run.token](RestoreProgress::Phase phase) {
+        auto& state = context_.state;
+        if (activeRestoreCancellation_ != token || !state.isBusy) return;
+        state.busyLabel = ui::phaseLabel(phase);
+        context_.services.operationTransition.setStatus(*state.busyLabel);
+        context_.changed();
+      });
+  auto progress = [&mainLoop, &clock, timing = run.telemetry,
+                   showPhase](const RestoreProgress& report) {
+    timing->phaseBegan(report.phase, clock.now());
+    mainLoop.post([showPhase, phase = report.phase] { showPhase(phase); });
+  };
+
+  auto& engine = *context_.runtime.restoreEngine;
+  const auto finished = context_.whileAlive<std::shared_ptr<ApplyOutcome>>(
+      [this, run](std::shared_ptr<ApplyOutcome> outcome) { finishApply(run, std::move(*outcome)); });
+  services.background.run([&engine, layout = std::move(layout), token = run.token, progress,
+                           finished, keepAlive = context_.runtime.owner]()
+                              -> BackgroundRunning::Continuation {
+    auto outcome = std::make_shared<ApplyOutcome>();
+    if (!token->isCancelled()) {
+      try {
+        outcome->snapshot = engine.captureUndoSnapshot(layout);
+      } catch (const std::exception&) {
+        // Without a snapshot the apply still runs; it just can't be undone.
+      }
+    }
+    try {
+      outcome->report = engine.apply(layout, *token, progress);
+    } catch (...) {
+      outcome->error = std::current_exception();
+    }
+    return [finished, outcome] { finished(outcome); };
+  });
+}
+
+void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
+  auto& state = context_.state;
+  auto& services = context_.services;
+  const auto& name = run.profile.name;
+  // Positions read on another display arrangement must not be restored.
+  if (checks_.generation() == run.generation && outcome.snapshot &&
+      !outcome.snapshot->entries.empty()) {
+    state.undoSnapshot = std::move(outcome.snapshot);
+  }
+  endRun(run.token, outcome.report && isComplete(*outcome.report));
+
+  const auto now = services.clock.now();
+  const bool notify = run.automatic && run.notifyOutcome && state.notificationsEnabled;
+  if (outcome.error) {
+    if (isCancellation(outcome.error)) {
+      run.telemetry->cancelled(now);
+      if (!checks_.pending()) {
+        context_.notice(UserNotice::Kind::info,
+                        localized("The layout was stopped before it finished."));
+      }
+    } else {
+      const auto code = run.telemetry->failed(outcome.error, now);
+      context_.failureNotice(ui::supportCodeMessage(describeFailure(outcome.error), code));
+      if (notify) {
+        services.notificationService.deliver(localized("{} Couldn’t Be Applied", name),
+                                             state.notice->message);
+      }
+    }
+    context_.refresh();
+    checks_.runPending();
+    context_.changed();
+    return;
+  }
+
+  const auto& report = *outcome.report;
+  const auto code = run.telemetry->completed(report, now);
+  if (run.automatic && run.signature) checks_.noteAppliedSignature(*run.signature);
+  state.lastRestoreReport = report;
+
+  if (isComplete(report)) {
+    context_.recordApplied(run.profile);
+    context_.notice(UserNotice::Kind::success,
+                    run.automatic ? localized("“{}” was applied automatically.", name)
+                                  : localized("“{}” was applied.", name));
+    if (notify) {
+      services.notificationService.deliver(
+          localized("{} Applied", name), localized("Your windows were moved to their saved positions."));
+    }
+  } else {
+    const auto summary = ui::restoreSummary(report.restored, report.skipped + report.failed);
+    context_.notice(UserNotice::Kind::warning, ui::supportCodeMessage(summary, code));
+    if (notify)
+      services.notificationService.deliver(localized("{} Partially Applied", name), summary);
+  }
+  context_.refresh();
+  checks_.runPending();
+  context_.changed();
+}
+
+void ApplyController::cancelActiveRestore(const std::shared_ptr<RestoreCancellationToken>& token) {
+  if (!token) return;
+  token->cancel();
+  // A token whose run has already ended leaves the label alone: nothing is stopping any more.
+  if (activeRestoreCancellation_ == token) {
+    context_.state.busyLabel = localized("Stopping layout…");
+    context_.changed();
+  }
+}
+
+void ApplyController::undoLastLayout() {
+  auto& state = context_.state;
+  if (state.isBusy || !state.undoSnapshot || context_.runtime.restoreEngine == nullptr) return;
+  if (context_.runtime.spaceCreator == nullptr ||
+      !context_.services.accessibility.isProcessTrusted()) {
+    setup_.requestAccessibilityAccess();
+    return;
+  }
+  checks_.dropRunningCheck();
+  checks_.cancelRetry();
+
+  auto snapshot = std::move(*state.undoSnapshot);
+  state.undoSnapshot.reset();
+  context_.forgetApplied(nullptr);
+  const auto token =
+      beginRun(localized("Restoring previous positions…"), localized("Previous positions"));
+  context_.changed();
+
+  auto& engine = *context_.runtime.restoreEngine;
+  runInBackground<RestoreReport>(
+      context_.services.background,
+      [&engine, snapshot = std::move(snapshot), token, keepAlive = context_.runtime.owner] {
+        return engine.undo(snapshot.displays, snapshot.entries, *token);
+      },
+      context_.whileAlive<Outcome<RestoreReport>>([this, token](Outcome<RestoreReport> outcome) {
+        const bool complete = outcome.succeeded() && isComplete(outcome.get());
+        endRun(token, complete);
+        if (!outcome.succeeded()) {
+          context_.notice(UserNotice::Kind::warning, describeFailure(outcome.error()));
+        } else if (complete) {
+          context_.notice(UserNotice::Kind::success,
+                          localized("Your windows are back in their previous positions."));
+        } else {
+          context_.notice(UserNotice::Kind::warning,
+                          localized("Some windows could not be returned. Closed or changed "
+                                    "windows were left alone."));
+        }
+        checks_.runPending();
+        context_.changed();
+      }));
+}
+
+}  // namespace stowmere

@@ -1,0 +1,49 @@
+#pragma once
+
+// The layout commands that keep the stored layouts: save the current windows as a new layout,
+// update one from the current windows, rename, delete, recover the previous version, and mark a
+// layout for automatic apply.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/automatic_checks.h"
+#include "app/model_context.h"
+#include "app/setup_controller.h"
+#include "app/telemetry_observer.h"
+
+namespace stowmere {
+
+class LayoutLibrary {
+ public:
+  LayoutLibrary(ModelContext& context, TelemetryObserver& telemetry, SetupController& setup,
+                AutomaticCheckQueue& checks);
+
+  void setProfileName(std::string name);
+  void saveCurrentLayout();
+  void updateProfile(StowmereProfile profile);
+  void renameProfile(StowmereProfile profile, const std::string& newName);
+  void deleteProfile(StowmereProfile profile);
+  void recoverPreviousVersion(StowmereProfile profile);
+  void setAutomaticApply(StowmereProfile profile, bool on);
+
+ private:
+  // Runs one call of the store. On failure: a failure notice with the error's text, a report
+  // to telemetry when `operation` names one, and false.
+  template <typename Call>
+  bool storeCall(std::optional<std::string_view> operation, Call call);
+  // Starts a save or an update: checks that one may run now and shows the model busy. False when
+  // it may not run (a notice may say why).
+  bool beginCapture(const std::string& busyLabel);
+  // Ends a save or an update on the main loop: clears the busy state and, when the capture or the
+  // store failed, shows and reports why. True when the layout was stored.
+  bool finishCapture(const std::exception_ptr& error, std::string_view operation);
+
+  ModelContext& context_;
+  TelemetryObserver& telemetry_;
+  SetupController& setup_;
+  AutomaticCheckQueue& checks_;
+};
+
+}  // namespace stowmere

@@ -1,0 +1,138 @@
+#pragma once
+
+// What the model's controllers share: the state the views read, the model's collaborators, the
+// runtime it works with, which layout the windows are in, and the moves every command makes
+// (notices, change reports, hops back to the main loop). One per model, owned by `AppModel`.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_types.h"
+#include "app/applied_profile_tracker.h"
+#include "app/automation_hooks.h"
+#include "app/launch_at_login.h"
+#include "app/notifications.h"
+#include "app/preferences.h"
+#include "app/product_telemetry.h"
+#include "app/runtime_services.h"
+#include "app/space_order.h"
+#include "app/system_access.h"
+#include "model/notice.h"
+#include "model/profile.h"
+#include "platform/background_runner.h"
+#include "platform/clock.h"
+#include "platform/scheduler.h"
+#include "restore/restore_engine.h"
+
+namespace stowmere {
+
+// Everything the user interface reads. Views re-read it when the model reports a change.
+struct AppModelState {
+  std::vector<StowmereProfile> profiles;  // the store's order: newest first
+  std::string profileName;                // the new-layout name field
+  std::optional<UserNotice> notice;
+  bool isBusy = false;
+  std::optional<std::string> busyLabel;
+  bool isSavingLayout = false;
+  bool accessibilityTrusted = false;
+  std::string runtimeMessage;
+  bool runtimeReady = false;
+  bool automationEnabled = true;
+  bool notificationsEnabled = true;
+  bool diagnosticsSharingEnabled = false;
+  bool restoreAfterWakeEnabled = true;
+  LaunchAtLoginStatus launchAtLoginStatus = LaunchAtLoginStatus::disabled;
+  StowmereOnboardingStep onboardingStep = StowmereOnboardingStep::welcome;
+  bool separateSpacesEnabled = true;
+  SpaceOrderSafetyStatus spaceOrderSafetyStatus = SpaceOrderSafetyStatus::stable;
+  std::int64_t connectedDisplayCount = 0;
+  std::map<std::string, std::string> connectedDisplayNamesByUUID;
+  std::optional<std::string> appliedProfileName;
+  std::optional<RestoreUndoSnapshot> undoSnapshot;
+  std::set<std::string> profilesWithPreviousVersion;
+  bool topologyCheckInProgress = false;
+  // The report of the last apply that ended with one; what `stowmere apply --json` prints.
+  std::optional<RestoreReport> lastRestoreReport;
+  friend bool operator==(const AppModelState&, const AppModelState&) = default;
+};
+
+// The model's collaborators, handed over by reference; all outlive the model.
+struct AppModelCollaborators {
+  PreferencesStoring& preferences;
+  UserNotificationDelivering& notificationService;
+  LaunchAtLoginServicing& launchAtLoginService;
+  ProductTelemetryServicing& productTelemetry;
+  SpaceOrderPolicyChecking& spaceOrderPolicyChecker;
+  AccessibilityAccessRequesting& accessibility;
+  SystemSettingsOpening& systemSettings;
+  RuntimeServicesConfiguring& runtime;
+  ModelMonitoring& monitors;
+  AutomaticTopologyChecking& topologyChecker;
+  RestoreTransitionControlling& operationTransition;
+  Scheduler& mainLoop;
+  BackgroundRunning& background;
+  Clock& clock;
+};
+
+// The user-facing text of a failure that crossed from the background or a service.
+std::string describeFailure(const std::exception_ptr& error);
+
+// "Stowmere can’t manage windows right now. Quit and reopen the app, then try again."
+std::string windowsUnmanageableMessage();
+
+class ModelContext {
+ public:
+  explicit ModelContext(const AppModelCollaborators& collaborators);
+  ModelContext(const ModelContext&) = delete;
+  ModelContext& operator=(const ModelContext&) = delete;
+
+  AppModelState state;
+  AppModelCollaborators services;
+  RuntimeServices runtime;
+  AppliedProfileTracker appliedProfileTracker;
+
+  void setNotice(std::optional<UserNotice> notice) { state.notice = std::move(notice); }
+  void notice(UserNotice::Kind kind, std::string message) {
+    state.notice = UserNotice{kind, std::move(message)};
+  }
+  void failureNotice(std::string message) {
+    notice(UserNotice::Kind::failure, std::move(message));
+  }
+
+  // Tells the views that `state` changed.
+  void changed() {
+    if (changeHandler) changeHandler();
+  }
+  std::function<void()> changeHandler;
+
+  // Re-reads the layouts, the setup and the displays (the model's refresh).
+  void refresh() { refresher(); }
+  std::function<void()> refresher;
+
+  // The windows are where `profile` has them.
+  void recordApplied(const StowmereProfile& profile);
+  // Forgets `profile` as the applied layout (deleted, recovered); `nullptr` forgets any.
+  void forgetApplied(const StowmereProfile* profile);
+
+  // `task` wrapped to do nothing once the model is gone, for work that comes back later (the
+  // background runner's results, main-loop posts, answers of system services).
+  std::function<void()> whileAlive(std::function<void()> task) const;
+  template <typename Argument>
+  std::function<void(Argument)> whileAlive(std::function<void(Argument)> task) const {
+    return [alive = std::weak_ptr<int>(lifetime_), task = std::move(task)](Argument argument) {
+      if (alive.lock()) task(std::move(argument));
+    };
+  }
+
+ private:
+  std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};
+
+}  // namespace stowmere

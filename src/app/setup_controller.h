@@ -1,0 +1,55 @@
+#pragma once
+
+// Setup and settings: the preferences and the switches that write them, onboarding, the login
+// item, the accessibility permission and the system conditions Stowmere needs (separate Desktops
+// on each display, a fixed Desktop order).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "app/automatic_checks.h"
+#include "app/model_context.h"
+#include "app/telemetry_observer.h"
+
+namespace stowmere {
+
+class SetupController {
+ public:
+  SetupController(ModelContext& context, TelemetryObserver& telemetry,
+                  AutomaticCheckQueue& checks);
+
+  // Reads the preferences into the state (a stored false is honoured) and starts onboarding
+  // where the user left it. Runs once, when the model starts.
+  void loadPreferences();
+
+  void refreshSetupStatus();
+  void setAutomationEnabled(bool on);
+  void setNotificationsEnabled(bool on);
+  void setRestoreAfterWakeEnabled(bool on);
+  void setDiagnosticsSharingEnabled(bool on);
+  void requestAccessibilityAccess();
+  void openSystemSettings();
+  bool shouldAskForDiagnostics() const;
+  // False, with a warning notice saying what to change, while the system may reorder Desktops.
+  bool ensureSpaceOrderIsStable();
+
+  void setLaunchAtLoginEnabled(bool on);
+  void advanceOnboarding();
+  void completeOnboarding();
+
+  // Reports that the application opened (also when diagnostics are turned on).
+  void reportAppOpened();
+
+ private:
+  void writeBoolean(std::string_view key, bool value);
+  void storeOnboardingStep(StowmereOnboardingStep step);
+  std::map<std::string, std::string> connectedDisplayNames();
+
+  ModelContext& context_;
+  TelemetryObserver& telemetry_;
+  AutomaticCheckQueue& checks_;
+};
+
+}  // namespace stowmere

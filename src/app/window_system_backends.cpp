@@ -1,0 +1,95 @@
+#include "app/window_system_backends.h"
+
+#include "model/localization.h"
+#include "windowsystem/sim/sim_backend.h"
+
+namespace stowmere {
+namespace {
+
+constexpr bool builtForMacOS =
+#ifdef __APPLE__
+    true;
+#else
+    false;
+#endif
+
+std::optional<WindowSystemRequest> rowNamed(std::string_view identifier,
+                                            const WindowSystemBackendTable& table) {
+  for (const auto& row : table) {
+    if (!row.takesPath && row.identifier == identifier) return WindowSystemRequest{row, {}};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+WindowSystemBackendTable windowSystemBackends() {
+  return {
+      {"macos",
+       false,
+       [](const std::string&) { return localized("macOS"); },
+       {},
+       localized("The macOS window system isn’t available in this build of Stowmere. "
+                 "Use “--window-system sim:PATH” to work on a simulated desktop.")},
+      {"x11",
+       false,
+       [](const std::string&) { return localized("X11"); },
+       {},
+       localized("The X11 window system isn’t available in this version of Stowmere yet. "
+                 "Use “--window-system sim:PATH” to work on a simulated desktop.")},
+      {"sim",
+       true,
+       [](const std::string& path) { return localized("the simulated desktop “{}”", path); },
+       [](const std::string& path, const BackendEnvironment& environment) {
+         return connectSimulatedDesktop(path, environment.fileSystem, environment.clock);
+       },
+       {}},
+  };
+}
+
+std::string backendSyntax(const WindowSystemBackendTable& table) {
+  std::string text;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) text += i + 1 == table.size() ? " or " : ", ";
+    text += table[i].identifier + (table[i].takesPath ? ":PATH" : "");
+  }
+  return text;
+}
+
+std::optional<WindowSystemRequest> findBackend(std::string_view given,
+                                               const WindowSystemBackendTable& table) {
+  for (const auto& row : table) {
+    if (row.takesPath) {
+      const auto prefix = row.identifier + ":";
+      if (given.starts_with(prefix) && given.size() > prefix.size())
+        return WindowSystemRequest{row, std::string(given.substr(prefix.size()))};
+    } else if (given == row.identifier) {
+      return WindowSystemRequest{row, {}};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowSystemChoice::name() const {
+  if (!request) return std::nullopt;
+  return request->backend.name(request->path);
+}
+
+WindowSystemChoice chooseWindowSystem(std::string_view given, const EnvironmentLookup& environment,
+                                      const WindowSystemBackendTable& table) {
+  if (auto request = findBackend(given, table))
+    return {std::move(request), localized("given with “--window-system”")};
+  if (builtForMacOS) {
+    if (auto macOS = rowNamed("macos", table)) return {std::move(macOS), localized("this is a Mac")};
+  }
+  const auto display = environment("DISPLAY");
+  if (display && !display->empty()) {
+    if (auto x11 = rowNamed("x11", table)) return {std::move(x11), localized("DISPLAY is set")};
+  }
+  return {std::nullopt,
+          localized("No window system to work with: DISPLAY is not set. Use “--window-system "
+                    "sim:PATH” to work on a simulated desktop (“stowmere sim init PATH” creates "
+                    "one).")};
+}
+
+}  // namespace stowmere

@@ -1,0 +1,51 @@
+#include "ui/status_texts.h"
+
+#include "model/localization.h"
+
+namespace stowmere::ui {
+
+std::string phaseLabel(RestoreProgress::Phase phase) {
+  switch (phase) {
+    case RestoreProgress::Phase::spaces: return localized("Preparing Desktops…");
+    case RestoreProgress::Phase::applications: return localized("Opening apps…");
+    case RestoreProgress::Phase::windows: return localized("Moving windows into place…");
+  }
+  return {};
+}
+
+std::string restoreSummary(std::int64_t placed, std::int64_t notPlaced) {
+  const auto placedText =
+      placed == 1 ? localized("1 window placed") : localized("{} windows placed", placed);
+  const auto notPlacedText = notPlaced == 1 ? localized("1 window couldn’t be placed")
+                                            : localized("{} windows couldn’t be placed", notPlaced);
+  return placedText + "; " + notPlacedText + ".";
+}
+
+std::string supportCodeMessage(const std::string& message, const std::optional<std::string>& code) {
+  if (!code) return message;
+  return message + "\n" + localized("Support Code: {}", *code);
+}
+
+std::vector<SetupCondition> setupConditions(bool accessibilityTrusted, bool separateSpacesEnabled,
+                                            bool spaceOrderStable) {
+  return {
+      {"accessibilityTrusted", localized("Move and resize windows"), accessibilityTrusted,
+       accessibilityTrusted ? localized("Accessibility access is ready")
+                            : localized("Accessibility access is required")},
+      {"separateSpacesEnabled", localized("Separate Desktops on each display"),
+       separateSpacesEnabled,
+       separateSpacesEnabled ? localized("Display Desktops are ready")
+                             : localized("Turn on “Displays have separate Spaces”")},
+      {"spaceOrderStable", localized("Keep Desktop order fixed"), spaceOrderStable,
+       spaceOrderStable
+           ? localized("Automatic Space rearrangement is off")
+           : localized("Turn off “Automatically rearrange Spaces based on most recent use”")},
+  };
+}
+
+std::string windowSystemLine(const std::optional<std::string>& name, const std::string& reason) {
+  if (!name) return localized("Window system: none");
+  return localized("Window system: {} ({})", *name, reason);
+}
+
+}  // namespace stowmere::ui

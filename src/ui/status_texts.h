@@ -1,0 +1,40 @@
+#pragma once
+
+// Texts derived from the model's state for every view (the panel, the overlay, the command-line
+// tool): the label of each apply phase, the summary of a partial apply, the support-code line, the
+// setup conditions and the window-system line. Plain functions of values, so each view shows the
+// same words and tests can check them without a model.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "restore/restore_types.h"
+
+namespace stowmere::ui {
+
+// "Preparing Desktops…", "Opening apps…", "Moving windows into place…".
+std::string phaseLabel(RestoreProgress::Phase phase);
+
+// "3 windows placed; 1 window couldn’t be placed." (0 takes the plural).
+std::string restoreSummary(std::int64_t placed, std::int64_t notPlaced);
+
+// The message with a second line "Support Code: CODE" when a report gave one.
+std::string supportCodeMessage(const std::string& message, const std::optional<std::string>& code);
+
+// One of the three conditions Stowmere needs from the system, as the setup screens show it.
+struct SetupCondition {
+  const char* key;    // the JSON key: accessibilityTrusted, separateSpacesEnabled, spaceOrderStable
+  std::string title;  // "Move and resize windows"
+  bool met = false;
+  std::string line;  // what holds, or what to do
+};
+
+std::vector<SetupCondition> setupConditions(bool accessibilityTrusted, bool separateSpacesEnabled,
+                                            bool spaceOrderStable);
+
+// "Window system: X11 (DISPLAY is set)"; "Window system: none" when none was chosen.
+std::string windowSystemLine(const std::optional<std::string>& name, const std::string& reason);
+
+}  // namespace stowmere::ui

@@ -1,0 +1,19 @@
+#include "windowsystem/sim/sim_backend.h"
+
+#include "model/localization.h"
+#include "windowsystem/sim/world_file.h"
+#include "windowsystem/world_backend.h"
+
+namespace stowmere {
+
+WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
+                                            FileSystemAccessing& fileSystem, Clock& clock) {
+  if (!fileSystem.status(path).exists) {
+    throw WindowSystemUnavailableError(
+        localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
+                  path.string(), path.string()));
+  }
+  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, clock));
+}
+
+}  // namespace stowmere

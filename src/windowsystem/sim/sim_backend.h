@@ -1,0 +1,19 @@
+#pragma once
+
+// The simulated desktop as a window-system backend: `--window-system sim:PATH`.
+
+#include <filesystem>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "windowsystem/window_system_backend.h"
+
+namespace stowmere {
+
+// Connects to the simulated desktop kept in the world file at `path`. WindowSystemUnavailableError
+// when there is no such file (`stowmere sim init PATH` creates one); a file that is not a
+// simulated desktop fails later, on first use, with the error that names it.
+WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
+                                            FileSystemAccessing& fileSystem, Clock& clock);
+
+}  // namespace stowmere

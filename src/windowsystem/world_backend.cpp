@@ -1,0 +1,33 @@
+#include "windowsystem/world_backend.h"
+
+#include "windowsystem/world_services.h"
+
+namespace stowmere {
+namespace {
+
+struct WorldBackendParts {
+  explicit WorldBackendParts(std::shared_ptr<WorldAccessing> access)
+      : world(std::move(access)), services(*world) {}
+  std::shared_ptr<WorldAccessing> world;
+  WorldServices services;
+};
+
+}  // namespace
+
+WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world) {
+  auto parts = std::make_shared<WorldBackendParts>(std::move(world));
+  auto& services = parts->services;
+  WindowSystemBackend backend;
+  backend.windowSystem = &services.windowSystem;
+  backend.launcher = &services.launcher;
+  backend.spaceCreator = &services.spaceCreator;
+  backend.applicationIdentifier = &services.applicationIdentifier;
+  backend.screens = &services.screens;
+  backend.finderDocuments = &services.finderDocuments;
+  // No window of a World belongs to this process, so undo may touch every one of them.
+  backend.ownProcessIdentifier = 0;
+  backend.owner = std::move(parts);
+  return backend;
+}
+
+}  // namespace stowmere

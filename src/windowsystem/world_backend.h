@@ -1,0 +1,16 @@
+#pragma once
+
+// The window-system bundle over a World: how the simulated desktop and the in-memory test
+// desktop plug into the application the way a real window system does.
+
+#include <memory>
+
+#include "windowsystem/window_system_backend.h"
+#include "windowsystem/world_access.h"
+
+namespace stowmere {
+
+// Every service of the bundle answers from `world`, which the bundle keeps alive.
+WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world);
+
+}  // namespace stowmere

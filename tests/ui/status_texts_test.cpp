@@ -1,0 +1,57 @@
+// The texts every view derives from the model's state: apply phases, the partial-apply summary,
+// the support-code line, the setup conditions and the window-system line.
+
+#include "ui/status_texts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace stowmere::ui {
+namespace {
+
+TEST(StatusTextsTest, RestoreSummaryCountsInTheSingularOnlyForOne) {
+  struct Case {
+    std::int64_t placed, notPlaced;
+    const char* text;
+  };
+  for (const auto& [placed, notPlaced, text] : {
+           Case{3, 1, "3 windows placed; 1 window couldn’t be placed."},
+           Case{1, 2, "1 window placed; 2 windows couldn’t be placed."},
+           Case{0, 0, "0 windows placed; 0 windows couldn’t be placed."},
+       }) {
+    EXPECT_EQ(restoreSummary(placed, notPlaced), text);
+  }
+}
+
+TEST(StatusTextsTest, EachPhaseHasItsLabel) {
+  EXPECT_EQ(phaseLabel(RestoreProgress::Phase::spaces), "Preparing Desktops…");
+  EXPECT_EQ(phaseLabel(RestoreProgress::Phase::applications), "Opening apps…");
+  EXPECT_EQ(phaseLabel(RestoreProgress::Phase::windows), "Moving windows into place…");
+}
+
+TEST(StatusTextsTest, SupportCodeGoesOnItsOwnLine) {
+  EXPECT_EQ(supportCodeMessage("It failed.", std::nullopt), "It failed.");
+  EXPECT_EQ(supportCodeMessage("It failed.", "PK-ABCDEF"), "It failed.\nSupport Code: PK-ABCDEF");
+}
+
+TEST(StatusTextsTest, SetupConditionsSayWhatHoldsOrWhatToDo) {
+  const auto met = setupConditions(true, true, true);
+  ASSERT_EQ(met.size(), 3u);
+  EXPECT_EQ(met[0].line, "Accessibility access is ready");
+  EXPECT_EQ(met[1].line, "Display Desktops are ready");
+  EXPECT_EQ(met[2].line, "Automatic Space rearrangement is off");
+  const auto unmet = setupConditions(false, false, false);
+  EXPECT_FALSE(unmet[0].met || unmet[1].met || unmet[2].met);
+  EXPECT_EQ(unmet[0].line, "Accessibility access is required");
+  EXPECT_EQ(unmet[1].line, "Turn on “Displays have separate Spaces”");
+  EXPECT_EQ(unmet[2].line, "Turn off “Automatically rearrange Spaces based on most recent use”");
+}
+
+TEST(StatusTextsTest, WindowSystemLineNamesTheBackendAndWhy) {
+  EXPECT_EQ(windowSystemLine(std::string("X11"), "DISPLAY is set"),
+            "Window system: X11 (DISPLAY is set)");
+  EXPECT_EQ(windowSystemLine(std::nullopt, "anything"), "Window system: none");
+}
+
+}  // namespace
+}  // namespace stowmere::ui
