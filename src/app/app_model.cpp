@@ -98,9 +98,10 @@ void AppModel::refresh() {
     const auto snapshot = takeSnapshot(*runtime.windowSystem);
     state.connectedDisplayCount = static_cast<std::int64_t>(snapshot.displays.size());
     state.runtimeReady = true;
-    state.runtimeMessage = state.connectedDisplayCount == 1
-                               ? localized("Ready · 1 display connected")
-                               : localized("Ready · {} displays connected", state.connectedDisplayCount);
+    state.runtimeMessage =
+        state.connectedDisplayCount == 1
+            ? localized("Ready · 1 display connected")
+            : localized("Ready · {} displays connected", state.connectedDisplayCount);
   } catch (...) {
     fail(std::current_exception());
   }

@@ -112,19 +112,18 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
   std::filesystem::path configFolder = configuration_.configDirectory;
   if (given.preferences == nullptr && configFolder.empty())
     configFolder = defaultConfigDirectory(environment, convention);
-  auto& preferences =
-      serviceOr<PreferencesStoring, JsonFilePreferences>(given.preferences, own.preferences,
-                                                         fileSystem, configFolder);
+  auto& preferences = serviceOr<PreferencesStoring, JsonFilePreferences>(
+      given.preferences, own.preferences, fileSystem, configFolder);
   auto& loginItem = serviceOr<LaunchAtLoginServicing, XdgAutostartLoginItem>(
       given.loginItem, own.loginItem, fileSystem,
       defaultAutostartDirectory(environment, configFolder / "autostart"),
       configuration_.agentCommand);
   auto& notifications = serviceOr<UserNotificationDelivering, SilentNotifications>(
       given.notifications, own.notifications);
-  auto& telemetry =
-      serviceOr<ProductTelemetryServicing, DisabledProductTelemetry>(given.telemetry, own.telemetry);
-  auto& spaceOrder = serviceOr<SpaceOrderPolicyChecking, StableSpaceOrderPolicy>(given.spaceOrder,
-                                                                                 own.spaceOrder);
+  auto& telemetry = serviceOr<ProductTelemetryServicing, DisabledProductTelemetry>(given.telemetry,
+                                                                                   own.telemetry);
+  auto& spaceOrder =
+      serviceOr<SpaceOrderPolicyChecking, StableSpaceOrderPolicy>(given.spaceOrder, own.spaceOrder);
   auto& accessibility = serviceOr<AccessibilityAccessRequesting, AlwaysTrustedAccessibility>(
       given.accessibility, own.accessibility);
   auto& systemSettings =
@@ -132,14 +131,13 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
 
   std::filesystem::path profilesFolder = configuration_.profilesDirectory;
   if (profilesFolder.empty()) profilesFolder = defaultProfilesDirectory(environment, convention);
-  runtime_ = std::make_unique<ApplicationRuntime>(configuration_, choice_, platform_,
-                                                  accessibility, std::move(profilesFolder));
+  runtime_ = std::make_unique<ApplicationRuntime>(configuration_, choice_, platform_, accessibility,
+                                                  std::move(profilesFolder));
 
   model_ = std::make_unique<AppModel>(
       AppModelCollaborators{
           preferences, notifications, loginItem, telemetry, spaceOrder, accessibility,
-          systemSettings, *runtime_,
-          given.monitors != nullptr ? *given.monitors : own.automation,
+          systemSettings, *runtime_, given.monitors != nullptr ? *given.monitors : own.automation,
           given.topologyChecker != nullptr ? *given.topologyChecker : own.automation,
           given.transition != nullptr ? *given.transition : own.automation, platform_.mainLoop,
           platform_.background, platform_.clock},

@@ -96,8 +96,9 @@ void ApplyController::performApply(StowmereProfile layout, bool automatic,
   if (automatic) reportDecision(layout, "started", "matched_profile", stabilizationMilliseconds);
 
   auto& services = context_.services;
-  ApplyRun run{layout, automatic, std::move(signature), notifyOutcome, nullptr,
-               checks_.generation(), nullptr};
+  ApplyRun run{layout,        automatic, std::move(signature),
+               notifyOutcome, nullptr,   checks_.generation(),
+               nullptr};
   run.token = beginRun(localized("Applying “{}”…", layout.name), layout.name);
   state.lastRestoreReport.reset();
   run.telemetry = telemetry_.applyStarted(layout, automatic, services.clock.now());
@@ -124,25 +125,27 @@ void ApplyController::performApply(StowmereProfile layout, bool automatic,
 
   auto& engine = *context_.runtime.restoreEngine;
   const auto finished = context_.whileAlive<std::shared_ptr<ApplyOutcome>>(
-      [this, run](std::shared_ptr<ApplyOutcome> outcome) { finishApply(run, std::move(*outcome)); });
-  services.background.run([&engine, layout = std::move(layout), token = run.token, progress,
-                           finished, keepAlive = context_.runtime.owner]()
-                              -> BackgroundRunning::Continuation {
-    auto outcome = std::make_shared<ApplyOutcome>();
-    if (!token->isCancelled()) {
-      try {
-        outcome->snapshot = engine.captureUndoSnapshot(layout);
-      } catch (const std::exception&) {
-        // Without a snapshot the apply still runs; it just can't be undone.
-      }
-    }
-    try {
-      outcome->report = engine.apply(layout, *token, progress);
-    } catch (...) {
-      outcome->error = std::current_exception();
-    }
-    return [finished, outcome] { finished(outcome); };
-  });
+      [this, run](std::shared_ptr<ApplyOutcome> outcome) {
+        finishApply(run, std::move(*outcome));
+      });
+  services.background.run(
+      [&engine, layout = std::move(layout), token = run.token, progress, finished,
+       keepAlive = context_.runtime.owner]() -> BackgroundRunning::Continuation {
+        auto outcome = std::make_shared<ApplyOutcome>();
+        if (!token->isCancelled()) {
+          try {
+            outcome->snapshot = engine.captureUndoSnapshot(layout);
+          } catch (const std::exception&) {
+            // Without a snapshot the apply still runs; it just can't be undone.
+          }
+        }
+        try {
+          outcome->report = engine.apply(layout, *token, progress);
+        } catch (...) {
+          outcome->error = std::current_exception();
+        }
+        return [finished, outcome] { finished(outcome); };
+      });
 }
 
 void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
@@ -191,7 +194,8 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
                                   : localized("“{}” was applied.", name));
     if (notify) {
       services.notificationService.deliver(
-          localized("{} Applied", name), localized("Your windows were moved to their saved positions."));
+          localized("{} Applied", name),
+          localized("Your windows were moved to their saved positions."));
     }
   } else {
     const auto summary = ui::restoreSummary(report.restored, report.skipped + report.failed);

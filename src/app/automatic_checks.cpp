@@ -35,7 +35,8 @@ void AutomaticCheckQueue::request(AutomaticTopologyCheckReason reason) {
     return;
   }
   cancelRetry();
-  const auto effective = pendingReason_ && isStrongReason(*pendingReason_) ? *pendingReason_ : reason;
+  const auto effective =
+      pendingReason_ && isStrongReason(*pendingReason_) ? *pendingReason_ : reason;
   pending_ = false;
   pendingReason_.reset();
   context_.services.topologyChecker.startCheck(effective);

@@ -141,9 +141,8 @@ void LayoutLibrary::recoverPreviousVersion(StowmereProfile layout) {
   if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return;
   StowmereProfile recovered;
   // Recovering reports no failure to telemetry: the failures it meets are the user's files.
-  if (!storeCall(std::nullopt, [&](ProfileStoring& store) {
-        recovered = store.restorePreviousVersion(layout);
-      }))
+  if (!storeCall(std::nullopt,
+                 [&](ProfileStoring& store) { recovered = store.restorePreviousVersion(layout); }))
     return;
   context_.forgetApplied(&layout);
   context_.refresh();

@@ -102,9 +102,7 @@ class ModelContext {
   void notice(UserNotice::Kind kind, std::string message) {
     state.notice = UserNotice{kind, std::move(message)};
   }
-  void failureNotice(std::string message) {
-    notice(UserNotice::Kind::failure, std::move(message));
-  }
+  void failureNotice(std::string message) { notice(UserNotice::Kind::failure, std::move(message)); }
 
   // Tells the views that `state` changed.
   void changed() {

@@ -192,8 +192,8 @@ void SetupController::openSystemSettings() {
     context_.changed();
   });
   auto& mainLoop = services.mainLoop;
-  const bool found = services.systemSettings.openSystemSettings(
-      [&mainLoop, failed](std::exception_ptr error) {
+  const bool found =
+      services.systemSettings.openSystemSettings([&mainLoop, failed](std::exception_ptr error) {
         if (error) mainLoop.post([failed, error] { failed(error); });
       });
   if (!found) context_.failureNotice(localized("System Settings couldn’t be opened."));

@@ -17,8 +17,7 @@ namespace stowmere {
 
 class SetupController {
  public:
-  SetupController(ModelContext& context, TelemetryObserver& telemetry,
-                  AutomaticCheckQueue& checks);
+  SetupController(ModelContext& context, TelemetryObserver& telemetry, AutomaticCheckQueue& checks);
 
   // Reads the preferences into the state (a stored false is honoured) and starts onboarding
   // where the user left it. Runs once, when the model starts.

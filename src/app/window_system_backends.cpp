@@ -80,7 +80,8 @@ WindowSystemChoice chooseWindowSystem(std::string_view given, const EnvironmentL
   if (auto request = findBackend(given, table))
     return {std::move(request), localized("given with “--window-system”")};
   if (builtForMacOS) {
-    if (auto macOS = rowNamed("macos", table)) return {std::move(macOS), localized("this is a Mac")};
+    if (auto macOS = rowNamed("macos", table))
+      return {std::move(macOS), localized("this is a Mac")};
   }
   const auto display = environment("DISPLAY");
   if (display && !display->empty()) {

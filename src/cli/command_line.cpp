@@ -18,7 +18,8 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   const auto syntax = backendSyntax(backends);
   app.add_option("--window-system", options.windowSystem, syntax)
       ->check([&backends, &syntax](const std::string& value) {
-        return findBackend(value, backends) ? std::string() : "expected " + syntax + ", got " + value;
+        return findBackend(value, backends) ? std::string()
+                                            : "expected " + syntax + ", got " + value;
       });
   app.add_option("--data-dir", options.dataDir, "the layout folder");
   app.add_option("--config-dir", options.configDir, "the preferences folder");

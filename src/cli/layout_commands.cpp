@@ -175,9 +175,9 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
 ExitStatus status(const CommandContext& context) {
   return inSession(context, WindowSystemNeed::reported, [&](ModelSession& session) {
     const auto& state = session.state();
-    const auto conditions = ui::setupConditions(
-        state.accessibilityTrusted, state.separateSpacesEnabled,
-        state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
+    const auto conditions =
+        ui::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
+                            state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
     const auto& choice = session.windowSystemChoice();
     auto& out = context.streams.out;
     if (context.options.json) {
@@ -191,8 +191,8 @@ ExitStatus status(const CommandContext& context) {
                               {"displays", std::move(displays)}};
       for (const auto& condition : conditions) document[condition.key] = condition.met;
       document["windowSystem"] = {
-          {"identifier", choice.request ? nlohmann::json(choice.request->backend.identifier)
-                                        : nlohmann::json()},
+          {"identifier",
+           choice.request ? nlohmann::json(choice.request->backend.identifier) : nlohmann::json()},
           {"name", choice.name() ? nlohmann::json(*choice.name()) : nlohmann::json()},
           {"reason", choice.reason}};
       if (state.notice) document["notice"] = noticeJson(*state.notice);

@@ -45,15 +45,16 @@ struct ModelHarness {
     configuration.configDirectory = folder / "config";
     configuration.storeWithoutWindowSystem = storeWithoutWindowSystem;
     configuration.backends.push_back(
-        {"test", false, [](const std::string&) { return std::string("the test desktop"); },
+        {"test",
+         false,
+         [](const std::string&) { return std::string("the test desktop"); },
          [world = world](const std::string&, const BackendEnvironment&) {
            return worldBackend(world);
          },
          {}});
-    configuration.replacements = {&preferences, &notifications, &loginItem,
-                                  &telemetry,   &spaceOrder,    &accessibility,
-                                  &settings,    &automation,    &automation,
-                                  &automation};
+    configuration.replacements = {&preferences, &notifications, &loginItem, &telemetry,
+                                  &spaceOrder,  &accessibility, &settings,  &automation,
+                                  &automation,  &automation};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
         PlatformServices{fileSystem, clock, scheduler, background,

@@ -195,9 +195,8 @@ TEST_F(LayoutCommandsTest, PartialApplyWarnsWithTheSummaryAndTheSupportCode) {
   ASSERT_TRUE(state().lastRestoreReport);
   const auto& report = *state().lastRestoreReport;
   ASSERT_EQ(report.skipped + report.failed, 1) << ::testing::PrintToString(report.events.size());
-  EXPECT_EQ(state().notice,
-            testing::warning("8 windows placed; 1 window couldn’t be placed.\n"
-                             "Support Code: PK-4F2A9C"));
+  EXPECT_EQ(state().notice, testing::warning("8 windows placed; 1 window couldn’t be placed.\n"
+                                             "Support Code: PK-4F2A9C"));
   EXPECT_EQ(state().appliedProfileName, std::nullopt);
   EXPECT_EQ(harness_.telemetry.errors.back().code, "restore_partially_failed");
   EXPECT_THAT(harness_.automation.finished, ElementsAre(false));

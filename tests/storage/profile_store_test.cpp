@@ -296,7 +296,8 @@ TEST_F(ProfileStoreTest, SavingANewLayoutRefusesANameThatIsTaken) {
                         StowmereError::profileAlreadyExists("Caf\u00E9"));
   }
   EXPECT_EQ(files(), before);
-  EXPECT_EQ(store().loadProfiles().front().capturedAt, makeProfile("x", "2025-01-01T00:00:00Z").capturedAt);
+  EXPECT_EQ(store().loadProfiles().front().capturedAt,
+            makeProfile("x", "2025-01-01T00:00:00Z").capturedAt);
   EXPECT_FALSE(store().loadPreviousVersion(makeProfile("Caf\u00E9")));
   store().saveNew(makeProfile("Other"));
   EXPECT_EQ(store().loadProfiles().size(), 2u);

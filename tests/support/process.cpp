@@ -86,9 +86,4 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   return result;
 }
 
-ProcessResult runStowmere(const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& environment) {
-  return runProcess(STOWMERE_BINARY, args, environment);
-}
-
 }  // namespace stowmere::testing

@@ -17,7 +17,8 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& environment = {});
 
-// Runs the stowmere binary built with the tests.
+// Runs the stowmere binary built with the tests (in the scenario support library, which makes the
+// tests that link it wait for the binary).
 ProcessResult runStowmere(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {});
 
