@@ -63,6 +63,12 @@ struct ModelHarness {
     return *model;
   }
 
+  // The model's collaborators over this harness's fakes, for a controller tested on its own.
+  AppModelCollaborators collaborators(RuntimeServicesConfiguring& runtime) {
+    return {preferences, notifications, loginItem,  telemetry,  spaceOrder, accessibility, settings,
+            runtime,     automation,    automation, automation, scheduler,  background,    clock};
+  }
+
   // Lets background work and the main loop run until nothing is left to do.
   void settle() {
     for (int round = 0; round < 100; ++round) {
