@@ -10,6 +10,7 @@
 #include "platform/screens.h"
 #include "restore/restore_engine.h"
 #include "storage/profile_storing.h"
+#include "windowsystem/display_change_notifying.h"
 #include "windowsystem/space_creating.h"
 #include "windowsystem/window_system_controlling.h"
 
@@ -25,6 +26,8 @@ struct RuntimeServices {
   RestoreEngine* restoreEngine = nullptr;
   SpaceCreating* spaceCreator = nullptr;
   ScreenReading* screens = nullptr;
+  // For the display monitor; null where the window system does not announce changes.
+  DisplayChangeNotifying* displayChanges = nullptr;
   std::shared_ptr<void> owner;
 };
 

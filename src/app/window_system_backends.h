@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
 
 namespace stowmere {
@@ -21,6 +22,7 @@ namespace stowmere {
 struct BackendEnvironment {
   FileSystemAccessing& fileSystem;
   Clock& clock;
+  Scheduler& mainLoop;
 };
 
 struct WindowSystemBackendRow {

@@ -12,6 +12,7 @@
 #include "platform/screens.h"
 #include "windowsystem/application_identifying.h"
 #include "windowsystem/application_launching.h"
+#include "windowsystem/display_change_notifying.h"
 #include "windowsystem/finder_window_document_providing.h"
 #include "windowsystem/space_creating.h"
 #include "windowsystem/window_system_controlling.h"
@@ -27,6 +28,9 @@ struct WindowSystemBackend {
   ScreenReading* screens = nullptr;
   // Null where the system has no Finder whose windows show folders.
   FinderWindowDocumentProviding* finderDocuments = nullptr;
+  // Null where the system does not announce display changes (the displays are then only read
+  // when asked).
+  DisplayChangeNotifying* displayChanges = nullptr;
   // The process whose own windows undo leaves alone; 0 where no window belongs to this process
   // (a simulated desktop).
   std::int64_t ownProcessIdentifier = 0;

@@ -1,21 +1,23 @@
 #include "windowsystem/world_backend.h"
 
+#include "windowsystem/world_display_changes.h"
 #include "windowsystem/world_services.h"
 
 namespace stowmere {
 namespace {
 
 struct WorldBackendParts {
-  explicit WorldBackendParts(std::shared_ptr<WorldAccessing> access)
-      : world(std::move(access)), services(*world) {}
+  WorldBackendParts(std::shared_ptr<WorldAccessing> access, Scheduler& mainLoop)
+      : world(std::move(access)), services(*world), displayChanges(*world, mainLoop) {}
   std::shared_ptr<WorldAccessing> world;
   WorldServices services;
+  WorldDisplayChanges displayChanges;
 };
 
 }  // namespace
 
-WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world) {
-  auto parts = std::make_shared<WorldBackendParts>(std::move(world));
+WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world, Scheduler& mainLoop) {
+  auto parts = std::make_shared<WorldBackendParts>(std::move(world), mainLoop);
   auto& services = parts->services;
   WindowSystemBackend backend;
   backend.windowSystem = &services.windowSystem;
@@ -24,6 +26,7 @@ WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world) {
   backend.applicationIdentifier = &services.applicationIdentifier;
   backend.screens = &services.screens;
   backend.finderDocuments = &services.finderDocuments;
+  backend.displayChanges = &parts->displayChanges;
   // No window of a World belongs to this process, so undo may touch every one of them.
   backend.ownProcessIdentifier = 0;
   backend.owner = std::move(parts);

@@ -5,12 +5,14 @@
 
 #include <memory>
 
+#include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
 #include "windowsystem/world_access.h"
 
 namespace stowmere {
 
-// Every service of the bundle answers from `world`, which the bundle keeps alive.
-WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world);
+// Every service of the bundle answers from `world`, which the bundle keeps alive. Display changes
+// are looked for on `mainLoop`.
+WindowSystemBackend worldBackend(std::shared_ptr<WorldAccessing> world, Scheduler& mainLoop);
 
 }  // namespace stowmere

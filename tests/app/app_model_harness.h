@@ -48,8 +48,8 @@ struct ModelHarness {
         {"test",
          false,
          [](const std::string&) { return std::string("the test desktop"); },
-         [world = world](const std::string&, const BackendEnvironment&) {
-           return worldBackend(world);
+         [world = world](const std::string&, const BackendEnvironment& environment) {
+           return worldBackend(world, environment.mainLoop);
          },
          {}});
     configuration.replacements = {&preferences, &notifications, &loginItem, &telemetry,

@@ -32,7 +32,7 @@ class AutomaticCheckQueueTest : public ::testing::Test {
   ModelContext context{pieces.collaborators(noRuntime)};
   TelemetryObserver telemetry{pieces.telemetry};
   AutomaticCheckQueue queue{context, telemetry, true};
-  WindowSystemBackend backend = worldBackend(pieces.world);
+  WindowSystemBackend backend = worldBackend(pieces.world, pieces.scheduler);
 };
 
 TEST_F(AutomaticCheckQueueTest, AnIdleModelStartsTheCheckAtOnce) {

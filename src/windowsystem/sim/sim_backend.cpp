@@ -7,13 +7,14 @@
 namespace stowmere {
 
 WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
-                                            FileSystemAccessing& fileSystem, Clock& clock) {
+                                            FileSystemAccessing& fileSystem, Clock& clock,
+                                            Scheduler& mainLoop) {
   if (!fileSystem.status(path).exists) {
     throw WindowSystemUnavailableError(
         localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
                   path.string(), path.string()));
   }
-  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, clock));
+  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, clock), mainLoop);
 }
 
 }  // namespace stowmere

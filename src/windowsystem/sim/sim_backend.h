@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
 
 namespace stowmere {
@@ -14,6 +15,7 @@ namespace stowmere {
 // when there is no such file (`stowmere sim init PATH` creates one); a file that is not a
 // simulated desktop fails later, on first use, with the error that names it.
 WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
-                                            FileSystemAccessing& fileSystem, Clock& clock);
+                                            FileSystemAccessing& fileSystem, Clock& clock,
+                                            Scheduler& mainLoop);
 
 }  // namespace stowmere
