@@ -92,6 +92,16 @@ TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemoves
   EXPECT_EQ(item.status(), LaunchAtLoginStatus::unavailable);
 }
 
+TEST(XdgAutostartLoginItemTest, AFailedRenameLeavesNoTemporaryFileInTheAutostartFolder) {
+  testing::TemporaryFolder temp;
+  FaultyFileSystem fileSystem;
+  XdgAutostartLoginItem item(fileSystem, temp / "autostart", "/usr/bin/stowmere run");
+  fileSystem.failNext(FaultyFileSystem::Operation::moveReplacing);
+  EXPECT_THROW(item.setEnabled(true), SystemError);
+  EXPECT_EQ(item.status(), LaunchAtLoginStatus::disabled);
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp / "autostart"), fs::directory_iterator()), 0);
+}
+
 TEST(ChooseWindowSystemTest, GivenChoiceWinsThenDisplayThenAClearReason) {
   const auto noDisplay = [](std::string_view) -> std::optional<std::string> {
     return std::nullopt;
