@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "model/errors.h"
-#include "model/uuid.h"
+#include "platform/atomic_write.h"
 
 namespace stowmere {
 
@@ -55,9 +55,8 @@ void XdgAutostartLoginItem::registerLoginItem() {
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";
   fileSystem_.createDirectories(folder_, 0700);
-  const auto temporary = folder_ / (".stowmere-" + Uuid::random().toString() + ".tmp");
-  fileSystem_.createFile(temporary, entry, 0644);
-  fileSystem_.moveReplacing(temporary, entryPath());
+  writeFileAtomically(fileSystem_, entryPath(), uniqueTemporaryPath(entryPath(), "stowmere"), entry,
+                      0644, WriteDurability::durable);
 }
 
 void XdgAutostartLoginItem::unregisterLoginItem() {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/errors.h"
-#include "model/uuid.h"
+#include "platform/atomic_write.h"
 
 namespace stowmere {
 
@@ -83,18 +83,8 @@ void JsonFilePreferences::write(const std::map<std::string, PreferenceValue, std
   nlohmann::json document = nlohmann::json::object();
   for (const auto& [key, value] : values) document[key] = toJson(value);
   fileSystem_.createDirectories(folder_, 0700);
-  const auto temporary = folder_ / (".preferences-" + Uuid::random().toString() + ".tmp");
-  fileSystem_.createFile(temporary, document.dump(2) + "\n", 0600);
-  try {
-    fileSystem_.moveReplacing(temporary, filePath());
-  } catch (const Failure&) {
-    try {
-      fileSystem_.remove(temporary);
-    } catch (const Failure&) {
-      // The move's failure is the one worth reporting; a stray temporary file is harmless.
-    }
-    throw;
-  }
+  writeFileAtomically(fileSystem_, filePath(), uniqueTemporaryPath(filePath(), "preferences"),
+                      document.dump(2) + "\n", 0600, WriteDurability::durable);
 }
 
 }  // namespace stowmere

@@ -112,10 +112,7 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
         placement.documentURL = folder->second;
       }
     }
-    placement.normalizedFrame = {(window.frame.x - display.frame.x) / display.frame.w,
-                                 (window.frame.y - display.frame.y) / display.frame.h,
-                                 window.frame.w / display.frame.w,
-                                 window.frame.h / display.frame.h};
+    placement.normalizedFrame = normalizedFrame(window.frame, display.frame);
     placement.app = window.app;
     placement.title = window.title;
     placement.capturedWindowID = window.id;

@@ -5,6 +5,11 @@
 
 namespace stowmere {
 
+NormalizedFrame normalizedFrame(const WindowFrame& frame, const WindowFrame& display) {
+  return {(frame.x - display.x) / display.w, (frame.y - display.y) / display.h, frame.w / display.w,
+          frame.h / display.h};
+}
+
 std::set<std::string> StowmereProfile::displayUUIDs() const {
   std::set<std::string> uuids;
   if (!displayLayouts.empty()) {

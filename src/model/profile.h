@@ -30,6 +30,10 @@ struct WindowFrame {
   friend bool operator==(const WindowFrame&, const WindowFrame&) = default;
 };
 
+// `frame` in units of the display frame `display`, neither rounded nor clamped. The display must
+// have a positive width and height for the result to mean anything.
+NormalizedFrame normalizedFrame(const WindowFrame& frame, const WindowFrame& display);
+
 struct DisplayLayout {
   std::string uuid;                          // upper-case hexadecimal with dashes
   std::int64_t normalSpaceCount = 0;         // ordinary Desktops at capture; may be 0

@@ -157,12 +157,8 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
     } catch (const Failure& failure) {
       if (isCancellation(failure)) throw;
     }
-    const auto& d = display->frame;
-    const auto& saved = entry.window.frame;
     pending.push_back({window.id, window.app, display->index, space->index, *space,
-                       NormalizedFrame{(saved.x - d.x) / d.w, (saved.y - d.y) / d.h, saved.w / d.w,
-                                       saved.h / d.h},
-                       *display, false});
+                       normalizedFrame(entry.window.frame, display->frame), *display, false});
   }
 
   WindowVerifier verifier(windowSystem, services_.clock, settings_);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <string>
 
 #include "model/localization.h"
 #include "restore/restore_support.h"
@@ -18,8 +18,31 @@ std::optional<std::int64_t> wholePoints(double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
-// The error's own text for a window's result.
-std::string messageOf(const Failure& failure) { return failure.errorDescription(); }
+// Runs one window-system call made for one window. Cancellation goes on to the caller, since no
+// window may absorb it; any other failure comes back as the error's own text, for the window's
+// result or to be passed over until the window is looked at again.
+template <typename Call>
+[[nodiscard]] std::optional<std::string> failureOf(Call&& call) {
+  try {
+    call();
+    return std::nullopt;
+  } catch (const Failure& failure) {
+    if (isCancellation(failure)) throw;
+    return failure.errorDescription();
+  }
+}
+
+// What placement knows about one window while it works on it.
+struct WindowProgress {
+  std::optional<TargetFrame> target;  // nothing when the saved frame has no whole-point form
+  bool settled = false;               // its result was known before the deadline
+  bool frameApplied = false;          // seen on its Desktop and given its frame at least once
+  std::optional<RestoreEvent> frameWarning;
+  std::int64_t frameAttempts = 0;
+  std::optional<MonotonicTime> lastFrameAttempt;
+  MonotonicTime lastMoveAttempt;
+  std::optional<MonotonicTime> stableSince;  // on its Desktop, within the tolerance, since then
+};
 
 }  // namespace
 
@@ -55,107 +78,100 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
   const auto stability = durationFromSeconds(settings_.launchedWindowStabilityDuration);
   const auto pollInterval = durationFromSeconds(settings_.windowPlacementPollInterval);
 
-  // Working state, keyed by window number.
-  std::set<std::int64_t> remaining, frameApplied;
-  std::map<std::int64_t, std::optional<RestoreEvent>> frameWarnings;
-  std::map<std::int64_t, std::int64_t> frameAttempts;
-  std::map<std::int64_t, MonotonicTime> lastFrameAttempt, lastMoveAttempt, stableSince;
-  std::map<std::int64_t, std::optional<TargetFrame>> targets;
+  // Keyed by window number.
+  std::map<std::int64_t, WindowProgress> progress;
   for (const auto& window : pending) {
-    remaining.insert(window.windowID);
-    lastMoveAttempt[window.windowID] = start;
-    targets[window.windowID] = targetFrame(window);
+    auto& state = progress[window.windowID];
+    state.lastMoveAttempt = start;
+    state.target = targetFrame(window);
   }
 
   // Sets the saved frame; the warning it leaves is absent on success and the size warning on any
   // failure, including a frame that can't be expressed in whole points.
-  const auto applyFrame = [&](const PendingWindowRestore& window) -> std::optional<RestoreEvent> {
-    const auto& target = targets[window.windowID];
-    if (!target) return sizeWarning(window);
+  const auto applyFrame = [&](const PendingWindowRestore& window,
+                              const WindowProgress& state) -> std::optional<RestoreEvent> {
+    if (!state.target) return sizeWarning(window);
     try {
-      windowSystem_.setWindowFrame(window.windowID, target->x, target->y, target->width,
-                                   target->height);
+      windowSystem_.setWindowFrame(window.windowID, state.target->x, state.target->y,
+                                   state.target->width, state.target->height);
       return std::nullopt;
     } catch (const Failure&) {
       return sizeWarning(window);
     }
   };
-  const auto withinTolerance = [&](std::int64_t windowID, const WindowFrame& frame) {
-    const auto& target = targets[windowID];
-    if (!target) return false;
+  // One more attempt within the deadline, counted and timed for the retries.
+  const auto attemptFrame = [&](const PendingWindowRestore& window, WindowProgress& state) {
+    state.frameWarning = applyFrame(window, state);
+    state.frameAttempts += 1;
+    state.lastFrameAttempt = clock_.now();
+  };
+  const auto withinTolerance = [&](const WindowProgress& state, const WindowFrame& frame) {
+    if (!state.target) return false;
     const double tolerance = settings_.frameTolerance;
-    return std::abs(frame.x - static_cast<double>(target->x)) <= tolerance &&
-           std::abs(frame.y - static_cast<double>(target->y)) <= tolerance &&
-           std::abs(frame.w - static_cast<double>(target->width)) <= tolerance &&
-           std::abs(frame.h - static_cast<double>(target->height)) <= tolerance;
+    return std::abs(frame.x - static_cast<double>(state.target->x)) <= tolerance &&
+           std::abs(frame.y - static_cast<double>(state.target->y)) <= tolerance &&
+           std::abs(frame.w - static_cast<double>(state.target->width)) <= tolerance &&
+           std::abs(frame.h - static_cast<double>(state.target->height)) <= tolerance;
+  };
+  const auto settle = [&](std::int64_t id, WindowProgress& state) {
+    results[id] = Result{Result::Verified{state.frameWarning}};
+    state.settled = true;
+  };
+  const auto allSettled = [&] {
+    return std::ranges::all_of(progress, [](const auto& entry) { return entry.second.settled; });
   };
 
   while (clock_.now() < deadline) {
     checkCancellation(cancellation);
     for (const auto& window : pending) {
       const auto id = window.windowID;
-      if (!remaining.contains(id)) continue;
+      auto& state = progress.at(id);
+      if (state.settled) continue;
       bool onTarget = false;
-      try {
-        onTarget = windowSystem_.isWindowOnSpace(id, window.targetSpace.id);
-      } catch (const Failure& failure) {
-        if (isCancellation(failure)) throw;
-        stableSince.erase(id);
+      if (failureOf([&] { onTarget = windowSystem_.isWindowOnSpace(id, window.targetSpace.id); })) {
+        state.stableSince.reset();
         continue;
       }
       const auto now = clock_.now();
       if (!onTarget) {
-        stableSince.erase(id);
-        if (now - lastMoveAttempt[id] >= moveRetry) {
-          lastMoveAttempt[id] = now;
-          try {
-            windowSystem_.moveWindowToSpace(id, window.targetSpace.id);
-          } catch (const Failure& failure) {
-            if (isCancellation(failure)) throw;
-          }
+        state.stableSince.reset();
+        if (now - state.lastMoveAttempt >= moveRetry) {
+          state.lastMoveAttempt = now;
+          // A refused move is tried again after the next interval.
+          (void)failureOf([&] { windowSystem_.moveWindowToSpace(id, window.targetSpace.id); });
         }
         continue;
       }
-      if (!frameApplied.contains(id)) {
-        frameWarnings[id] = applyFrame(window);
-        frameApplied.insert(id);
-        frameAttempts[id] += 1;
-        lastFrameAttempt[id] = clock_.now();
-        stableSince.erase(id);
+      if (!state.frameApplied) {
+        attemptFrame(window, state);
+        state.frameApplied = true;
+        state.stableSince.reset();
         continue;
       }
       WindowFrame frame;
-      try {
-        frame = windowSystem_.readWindowFrame(id);
-      } catch (const Failure& failure) {
-        if (isCancellation(failure)) throw;
-        stableSince.erase(id);
+      if (failureOf([&] { frame = windowSystem_.readWindowFrame(id); })) {
+        state.stableSince.reset();
         continue;
       }
-      if (withinTolerance(id, frame)) {
+      if (withinTolerance(state, frame)) {
         if (window.applicationWasLaunched) {
-          const auto since = stableSince.try_emplace(id, now).first->second;
-          if (now - since < stability) continue;
+          if (!state.stableSince) state.stableSince = now;
+          if (now - *state.stableSince < stability) continue;
         }
-        results[id] = Result{Result::Verified{frameWarnings[id]}};
-        remaining.erase(id);
+        settle(id, state);
         continue;
       }
-      stableSince.erase(id);
-      if (frameAttempts[id] >= settings_.maximumFrameRestoreAttempts) {
-        if (!frameWarnings[id]) frameWarnings[id] = sizeWarning(window);
-        results[id] = Result{Result::Verified{frameWarnings[id]}};
-        remaining.erase(id);
+      state.stableSince.reset();
+      if (state.frameAttempts >= settings_.maximumFrameRestoreAttempts) {
+        if (!state.frameWarning) state.frameWarning = sizeWarning(window);
+        settle(id, state);
         continue;
       }
-      const auto last = lastFrameAttempt.find(id);
-      if (last == lastFrameAttempt.end() || now - last->second >= frameRetry) {
-        frameWarnings[id] = applyFrame(window);
-        frameAttempts[id] += 1;
-        lastFrameAttempt[id] = clock_.now();
+      if (!state.lastFrameAttempt || now - *state.lastFrameAttempt >= frameRetry) {
+        attemptFrame(window, state);
       }
     }
-    if (remaining.empty()) break;
+    if (allSettled()) break;
     const auto now = clock_.now();
     if (now < deadline) clock_.sleep(std::min<Duration>(pollInterval, deadline - now));
   }
@@ -163,45 +179,40 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
   checkCancellation(cancellation);
   for (const auto& window : pending) {
     const auto id = window.windowID;
-    if (!remaining.contains(id)) continue;
+    auto& state = progress.at(id);
+    if (state.settled) continue;
     ManagedWindow current;
-    try {
-      current = windowSystem_.readWindow(id);
-    } catch (const Failure& failure) {
-      if (isCancellation(failure)) throw;
-      results[id] = Result{Result::Failed{messageOf(failure)}};
+    if (const auto failed = failureOf([&] { current = windowSystem_.readWindow(id); })) {
+      results[id] = Result{Result::Failed{*failed}};
       continue;
     }
     if (current.space != window.targetSpace.index) {
       results[id] = Result{Result::UnexpectedSpace{current.space}};
       continue;
     }
-    if (frameApplied.contains(id)) {
-      try {
-        const auto frame = windowSystem_.readWindowFrame(id);
-        if (!withinTolerance(id, frame) && !frameWarnings[id])
-          frameWarnings[id] = sizeWarning(window);
-      } catch (const Failure& failure) {
-        if (isCancellation(failure)) throw;
-        results[id] = Result{Result::Failed{messageOf(failure)}};
+    if (state.frameApplied) {
+      WindowFrame frame;
+      if (const auto failed = failureOf([&] { frame = windowSystem_.readWindowFrame(id); })) {
+        results[id] = Result{Result::Failed{*failed}};
         continue;
+      }
+      if (!withinTolerance(state, frame) && !state.frameWarning) {
+        state.frameWarning = sizeWarning(window);
       }
       if (window.applicationWasLaunched) {
         results[id] =
             Result{Result::Failed{localized("The window didn’t remain on the target Desktop.")}};
       } else {
-        results[id] = Result{Result::Verified{frameWarnings[id]}};
+        results[id] = Result{Result::Verified{state.frameWarning}};
       }
       continue;
     }
     // Seen on its Desktop only now: one frame application, then one look whether it stayed.
-    const auto warning = applyFrame(window);
+    const auto warning = applyFrame(window, state);
     bool stayed = false;
-    try {
-      stayed = windowSystem_.isWindowOnSpace(id, window.targetSpace.id);
-    } catch (const Failure& failure) {
-      if (isCancellation(failure)) throw;
-      results[id] = Result{Result::Failed{messageOf(failure)}};
+    if (const auto failed =
+            failureOf([&] { stayed = windowSystem_.isWindowOnSpace(id, window.targetSpace.id); })) {
+      results[id] = Result{Result::Failed{*failed}};
       continue;
     }
     if (stayed && !window.applicationWasLaunched) {

@@ -5,7 +5,7 @@
 #include "model/errors.h"
 #include "model/profile_json.h"
 #include "model/profile_name.h"
-#include "model/uuid.h"
+#include "platform/atomic_write.h"
 
 namespace stowmere {
 namespace {
@@ -84,27 +84,16 @@ std::string ProfileStore::encodeWithinLimit(const StowmereProfile& profile) cons
 void ProfileStore::writeAtomically(std::string_view data, const fs::path& path) {
   if (fileSystem_.status(path).exists && !isSafeProfileFile(path)) unsafeFile();
 
-  const fs::path temporary = directory_ / (".profile-write-" + Uuid::random().toString() + ".tmp");
+  // A temporary file that can't be created is reported as a file that couldn't be saved.
+  std::optional<StagedFile> staged;
   try {
-    fileSystem_.createFile(temporary, data, kFilePermissions);
+    staged.emplace(fileSystem_, uniqueTemporaryPath(path, "profile-write"), data, kFilePermissions,
+                   WriteDurability::durable);
   } catch (const Failure& error) {
     throw FileWriteError(error.what());
   }
-  auto removeTemporary = [&] {
-    try {
-      if (fileSystem_.status(temporary).exists) fileSystem_.remove(temporary);
-    } catch (const Failure&) {
-      // Best effort: a left-over temporary file is hidden and never read as a layout.
-    }
-  };
-  try {
-    fileSystem_.moveReplacing(temporary, path);
-    fileSystem_.setPermissions(path, kFilePermissions);
-  } catch (...) {
-    removeTemporary();
-    throw;
-  }
-  removeTemporary();
+  staged->replace(path);
+  fileSystem_.setPermissions(path, kFilePermissions);
 }
 
 std::optional<fs::path> ProfileStore::locateProfileFile(std::string_view name) {

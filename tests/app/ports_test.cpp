@@ -6,7 +6,7 @@
 
 #include "app/launch_at_login.h"
 #include "app/preferences.h"
-#include "app/runtime_services.h"
+#include "model/errors.h"
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 
@@ -90,6 +90,16 @@ TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemoves
   fs::remove(item.entryPath());
   fs::create_directories(item.entryPath());
   EXPECT_EQ(item.status(), LaunchAtLoginStatus::unavailable);
+}
+
+TEST(XdgAutostartLoginItemTest, AFailedRenameLeavesNoTemporaryFileInTheAutostartFolder) {
+  testing::TemporaryFolder temp;
+  FaultyFileSystem fileSystem;
+  XdgAutostartLoginItem item(fileSystem, temp / "autostart", "/usr/bin/stowmere run");
+  fileSystem.failNext(FaultyFileSystem::Operation::moveReplacing);
+  EXPECT_THROW(item.setEnabled(true), SystemError);
+  EXPECT_EQ(item.status(), LaunchAtLoginStatus::disabled);
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp / "autostart"), fs::directory_iterator()), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "model/localization.h"
+#include "platform/atomic_write.h"
 #include "platform/posix/file_lock.h"
 #include "windowsystem/world_json.h"
 
@@ -21,17 +22,8 @@ void writeAtomically(const std::filesystem::path& path, const std::string& text,
                      FileSystemAccessing& fileSystem) {
   const auto temporary = path.parent_path() / ("." + path.filename().string() + ".tmp");
   if (fileSystem.status(temporary).exists) fileSystem.remove(temporary);  // left by a crash
-  fileSystem.createFile(temporary, text, worldFilePermissions, WriteDurability::atomicOnly);
-  try {
-    fileSystem.moveReplacing(temporary, path, WriteDurability::atomicOnly);
-  } catch (...) {
-    try {
-      fileSystem.remove(temporary);
-    } catch (const Failure&) {
-      // The temporary file is harmless; the move's failure is what the caller needs to see.
-    }
-    throw;
-  }
+  writeFileAtomically(fileSystem, path, temporary, text, worldFilePermissions,
+                      WriteDurability::atomicOnly);
 }
 
 }  // namespace
