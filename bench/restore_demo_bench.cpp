@@ -14,7 +14,7 @@
 #include "restore/restore_engine.h"
 #include "windowsystem/sim/presets.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_services.h"
 
 namespace {
 

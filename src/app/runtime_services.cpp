@@ -3,7 +3,7 @@
 #include "model/localization.h"
 #include "storage/profile_store.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 

@@ -19,7 +19,7 @@
 #include "storage/profile_storing.h"
 #include "windowsystem/space_creating.h"
 #include "windowsystem/window_system_controlling.h"
-#include "windowsystem/world_access.h"
+#include "windowsystem/world/world_access.h"
 
 namespace stowmere {
 

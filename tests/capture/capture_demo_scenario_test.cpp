@@ -10,7 +10,7 @@
 #include "support/temporary_folder.h"
 #include "windowsystem/sim/presets.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 namespace {

@@ -7,8 +7,8 @@
 #include "window_system_contract.h"
 #include "windowsystem/sim/presets.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_json.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/sim/world_json.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 namespace {

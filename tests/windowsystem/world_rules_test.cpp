@@ -6,7 +6,7 @@
 
 #include "platform/testing/virtual_clock.h"
 #include "windowsystem/sim/presets.h"
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere {
 namespace {

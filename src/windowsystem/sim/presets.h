@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere {
 

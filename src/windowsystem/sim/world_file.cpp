@@ -4,7 +4,7 @@
 
 #include "model/localization.h"
 #include "platform/posix/file_lock.h"
-#include "windowsystem/world_json.h"
+#include "windowsystem/sim/world_json.h"
 
 namespace stowmere {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "windowsystem/world_access.h"
+#include "windowsystem/world/world_access.h"
 
 namespace stowmere {
 
