@@ -1,5 +1,7 @@
 #include "windowsystem/sim/presets.h"
 
+#include "windowsystem/application_launching.h"
+
 namespace stowmere {
 namespace {
 
@@ -28,7 +30,7 @@ World demoWorld() {
   world.display(studio).name = "Studio Display";
   const auto fullscreen = world.addFullscreenSpace(builtIn);
 
-  const auto finder = demoApplication(world, "Finder", "com.apple.finder").pid;
+  const auto finder = demoApplication(world, "Finder", finderBundleIdentifier).pid;
   const auto safari = demoApplication(world, "Safari", "com.apple.Safari").pid;
   const auto mail = demoApplication(world, "Mail", "com.apple.mail").pid;
   const auto terminal = demoApplication(world, "Terminal", "com.apple.Terminal").pid;
@@ -61,7 +63,7 @@ World emptyWorld() {
   const auto display =
       world.addDisplay({0, 0, 1920, 1080}, 1, "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B");
   world.display(display).name = "Display";
-  world.addApplication("Finder", "com.apple.finder");
+  world.addApplication("Finder", finderBundleIdentifier);
   return world;
 }
 
