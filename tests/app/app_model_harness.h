@@ -27,8 +27,8 @@ inline void PrintTo(const UserNotice& notice, std::ostream* out) {
 
 namespace stowmere::testing {
 
-inline const std::string kBuiltIn = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-inline const std::string kStudio = "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C";
+inline const std::string kBuiltIn = demoBuiltInDisplayUUID;
+inline const std::string kStudio = demoStudioDisplayUUID;
 
 struct ModelHarness {
   explicit ModelHarness(World desktop = demoWorld())

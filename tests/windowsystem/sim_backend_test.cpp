@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "support/failures.h"
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 #include "window_system_contract.h"
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::failureOf;
 using ::testing::HasSubstr;
 
 // The simulated desktop over a world file in a fresh folder, on the test's clock.
@@ -44,15 +46,6 @@ STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
 
 namespace {
 
-std::string messageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorDescription();
-  }
-  return "(no failure)";
-}
-
 class WorldFileTest : public ::testing::Test {
  protected:
   testing::TemporaryFolder folder;
@@ -77,13 +70,13 @@ TEST_F(WorldFileTest, EveryKeyOfTheDemoWorldSurvivesTheFile) {
 
 TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
   WorldFile file(path, fileSystem, clock);
-  EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
+  EXPECT_THAT(failureOf([&] { file.update([](World&) {}); }),
               HasSubstr("The simulated desktop “" + path.string() + "” doesn’t exist"));
   for (const char* text :
        {"{", "[]", R"({"format": "something-else", "version": 1})",
         R"({"format": "stowmere-simulated-desktop", "version": 1, "windows": [{"id": 1}]})"}) {
     testing::writeFile(path, text);
-    EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
+    EXPECT_THAT(failureOf([&] { file.update([](World&) {}); }),
                 HasSubstr("“" + path.string() + "” is not a simulated desktop"))
         << text;
     EXPECT_EQ(testing::readFile(path), text) << "a malformed file is left as it is";
@@ -92,7 +85,7 @@ TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
 
 TEST_F(WorldFileTest, CreateRefusesAnExistingFile) {
   testing::writeFile(path, "precious");
-  EXPECT_THAT(messageOf([&] { WorldFile::create(path, emptyWorld(), fileSystem); }),
+  EXPECT_THAT(failureOf([&] { WorldFile::create(path, emptyWorld(), fileSystem); }),
               HasSubstr("already exists"));
   EXPECT_EQ(testing::readFile(path), "precious");
 }

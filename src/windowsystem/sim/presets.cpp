@@ -22,10 +22,8 @@ WorldApplication& demoApplication(World& world, const char* name, const char* bu
 World demoWorld() {
   World world;
   world.homeFolder = "file:///Users/demo/";
-  const auto builtIn =
-      world.addDisplay({0, 0, 1728, 1117}, 3, "37D8832A-2D66-02CA-B9F7-8F30A301B230");
-  const auto studio =
-      world.addDisplay({1728, -323, 2560, 1440}, 2, "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C");
+  const auto builtIn = world.addDisplay({0, 0, 1728, 1117}, 3, demoBuiltInDisplayUUID);
+  const auto studio = world.addDisplay({1728, -323, 2560, 1440}, 2, demoStudioDisplayUUID);
   world.display(builtIn).name = "Built-in Retina Display";
   world.display(studio).name = "Studio Display";
   const auto fullscreen = world.addFullscreenSpace(builtIn);
