@@ -1,6 +1,7 @@
 #include "app/runtime_services.h"
 
 #include "model/localization.h"
+#include "platform/posix/posix_file_locking.h"
 #include "storage/profile_store.h"
 #include "windowsystem/sim/world_file.h"
 #include "windowsystem/world/world_services.h"
@@ -27,6 +28,7 @@ namespace {
 
 // Everything the runtime builds, kept alive together; members are declared in build order.
 struct RuntimeParts {
+  PosixFileLocking fileLocking;  // the simulated desktop's lock file
   std::unique_ptr<ProfileStore> store;
   std::shared_ptr<WorldAccessing> world;
   std::unique_ptr<WorldServices> services;
@@ -71,7 +73,8 @@ RuntimeServices StowmereRuntimeConfigurator::configureRuntimeServices() {
           localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
                     choice.worldPath.string(), choice.worldPath.string()));
     }
-    parts->world = std::make_shared<WorldFile>(choice.worldPath, fileSystem_, clock_);
+    parts->world =
+        std::make_shared<WorldFile>(choice.worldPath, fileSystem_, parts->fileLocking, clock_);
   } else if (choice.kind == WindowSystemChoice::Kind::fake && configuration_.fakeWorld) {
     parts->world = configuration_.fakeWorld;
   } else if (choice.kind == WindowSystemChoice::Kind::none &&

@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "model/json_fields.h"
 #include "model/localization.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "windowsystem/sim/picture.h"
@@ -67,8 +68,9 @@ ExitStatus report(const CommandContext& context, const std::string& message) {
 template <typename Change>
 void changeWorld(const SimArguments& arguments, Change change) {
   PosixFileSystem fileSystem;
+  PosixFileLocking locking;
   SystemClock clock;
-  WorldFile file(arguments.path, fileSystem, clock);
+  WorldFile file(arguments.path, fileSystem, locking, clock);
   file.update([&](World& world) { change(world, clock.wallTime()); });
 }
 
@@ -92,7 +94,8 @@ void addWindowArgument(CLI::App& command, SimArguments& arguments) {
 
 ExitStatus initWorld(const CommandContext& context, const SimArguments& arguments) {
   PosixFileSystem fileSystem;
-  WorldFile::create(arguments.path, *presetWorld(arguments.preset), fileSystem);
+  PosixFileLocking locking;
+  WorldFile::create(arguments.path, *presetWorld(arguments.preset), fileSystem, locking);
   return report(context, localized("Created the simulated desktop “{}” ({}).", arguments.path,
                                    arguments.preset));
 }
