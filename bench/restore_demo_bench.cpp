@@ -8,13 +8,14 @@
 #include <stdlib.h>
 
 #include "capture/profile_capture_service.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/testing/fake_screens.h"
 #include "restore/restore_engine.h"
 #include "windowsystem/sim/presets.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_services.h"
 
 namespace {
 
@@ -29,13 +30,14 @@ void BM_ApplyDemo(benchmark::State& state) {
   char pattern[] = "/tmp/stowmere-bench-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);
   PosixFileSystem files;
+  PosixFileLocking locking;
   SystemClock clock;
   FakeScreens screens;
   Trusted trusted;
   StowmereProfile profile;
   {
-    WorldFile::create(folder / "saved.json", demoWorld(), files);
-    WorldFile world(folder / "saved.json", files, clock);
+    WorldFile::create(folder / "saved.json", demoWorld(), files, locking);
+    WorldFile world(folder / "saved.json", files, locking, clock);
     WorldServices services(world);
     ProfileCaptureService capture(services.windowSystem, services.applicationIdentifier,
                                   services.finderDocuments, screens, clock, "com.stowmere.app");
@@ -45,8 +47,8 @@ void BM_ApplyDemo(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const auto path = folder / ("world-" + std::to_string(run++) + ".json");
-    WorldFile::create(path, demoWorld(), files);
-    WorldFile world(path, files, clock);
+    WorldFile::create(path, demoWorld(), files, locking);
+    WorldFile world(path, files, locking, clock);
     world.update([](World& w) { userShuffle(w, 7); });
     WorldServices services(world);
     RestoreEngine engine(
@@ -79,9 +81,10 @@ void BM_SimulatedCall(benchmark::State& state) {
   char pattern[] = "/tmp/stowmere-bench-XXXXXX";
   const std::filesystem::path folder = ::mkdtemp(pattern);
   PosixFileSystem files;
+  PosixFileLocking locking;
   SystemClock clock;
-  WorldFile::create(folder / "world.json", demoWorld(), files);
-  WorldFile world(folder / "world.json", files, clock);
+  WorldFile::create(folder / "world.json", demoWorld(), files, locking);
+  WorldFile world(folder / "world.json", files, locking, clock);
   WorldServices services(world);
   const auto window = services.windowSystem.readWindows(std::nullopt).front().id;
   for (auto _ : state) benchmark::DoNotOptimize(services.windowSystem.readWindowFrame(window));

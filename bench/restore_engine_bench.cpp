@@ -12,7 +12,7 @@
 
 #include "platform/testing/virtual_clock.h"
 #include "restore/restore_engine.h"
-#include "windowsystem/fake_window_system.h"
+#include "windowsystem/testing/fake_window_system.h"
 
 namespace {
 

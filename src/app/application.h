@@ -14,15 +14,18 @@
 #include "platform/background_runner.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/file_locking.h"
 #include "platform/file_system.h"
 #include "platform/scheduler.h"
 
 namespace stowmere {
 
-// What the machine provides, made by the entry point: the file system, time, the main loop and the
-// background runner, and the environment the defaults are read from. All outlive the application.
+// What the machine provides, made by the entry point: the file system and its locks, time, the
+// main loop and the background runner, and the environment the defaults are read from. All outlive
+// the application.
 struct PlatformServices {
   FileSystemAccessing& fileSystem;
+  FileLocking& fileLocking;
   Clock& clock;
   Scheduler& mainLoop;
   BackgroundRunning& background;

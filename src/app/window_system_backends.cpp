@@ -41,8 +41,8 @@ WindowSystemBackendTable windowSystemBackends() {
        true,
        [](const std::string& path) { return localized("the simulated desktop “{}”", path); },
        [](const std::string& path, const BackendEnvironment& environment) {
-         return connectSimulatedDesktop(path, environment.fileSystem, environment.clock,
-                                        environment.mainLoop);
+         return connectSimulatedDesktop(path, environment.fileSystem, environment.fileLocking,
+                                        environment.clock, environment.mainLoop);
        },
        {}},
   };

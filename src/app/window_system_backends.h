@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/file_locking.h"
 #include "platform/file_system.h"
 #include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
@@ -21,6 +22,7 @@ namespace stowmere {
 // What a backend may use while it connects.
 struct BackendEnvironment {
   FileSystemAccessing& fileSystem;
+  FileLocking& fileLocking;
   Clock& clock;
   Scheduler& mainLoop;
 };

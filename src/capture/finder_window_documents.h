@@ -2,13 +2,13 @@
 
 // Which folder each Finder window shows. Finder is asked through its scripting interface; its
 // answers (title, folder, bounds) are matched to the windows the window system sees by folder,
-// title and frame. When the match can't be made with confidence, capture fails with a message
-// telling the user what to do, rather than saving a layout with a wrong folder.
+// title and frame (windowsystem/finder_window_matching.h). When the match can't be made with
+// confidence, capture fails with a message telling the user what to do, rather than saving a
+// layout with a wrong folder.
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,33 +34,8 @@ class AppleScriptFinderWindowDocumentProvider final : public FinderWindowDocumen
   AppleScriptRunning& runner_;
 };
 
-// |Δx| + |Δy| + |Δw| + |Δh|.
-double frameDistance(const WindowFrame& a, const WindowFrame& b);
-
 // The window's own folder: its document URL when that is a file URL, as an absolute string.
 std::optional<std::string> ownFolderURL(const ManagedWindow& window);
-
-class FinderWindowDocumentMatcher {
- public:
-  struct Candidate {
-    std::int64_t windowID = 0;
-    std::int64_t documentIndex = 0;  // 0-based position in Finder's report
-    bool titleMatches = false;       // equal after folding case and accents
-    double frameDistance = 0;
-    friend bool operator==(const Candidate&, const Candidate&) = default;
-  };
-
-  struct Result {
-    std::map<std::int64_t, std::string> folders;  // window number → folder URL string
-    std::set<std::int64_t> ambiguous;             // windows that look like two different folders
-    friend bool operator==(const Result&, const Result&) = default;
-  };
-
-  // `known`: window number → folder URL string for windows whose folder is already known.
-  static Result match(const std::vector<ManagedWindow>& windows,
-                      const std::vector<FinderWindowDocument>& documents,
-                      const std::map<std::int64_t, std::string>& known);
-};
 
 // The folder of every Finder window that has none of its own, asking Finder only when one lacks
 // it. Fails with finderWindowMatchAmbiguous or finderFolderReadFailed for the first such window

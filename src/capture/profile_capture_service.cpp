@@ -7,6 +7,7 @@
 #include "capture/finder_window_documents.h"
 #include "model/errors.h"
 #include "model/profile_name.h"
+#include "windowsystem/application_launching.h"
 
 namespace stowmere {
 namespace {
@@ -56,7 +57,7 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
     auto identifier =
         applicationIdentifier_.bundleIdentifierForProcess(static_cast<std::int32_t>(window.pid));
     if (!identifier) continue;
-    if (*identifier == kFinderBundleIdentifier) finderWindows.push_back(window);
+    if (*identifier == finderBundleIdentifier) finderWindows.push_back(window);
     bundleIdentifiers[window.id] = std::move(*identifier);
   }
   // Every Finder window's folder is settled before anything is placed: one that can't be read
@@ -105,7 +106,7 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
     }
     placement.appOrdinal = ++windowsPerApplication[applicationKey];
     placement.spaceOrdinal = 1 + (position - desktops.begin());
-    if (placement.bundleIdentifier == kFinderBundleIdentifier) {
+    if (placement.bundleIdentifier == finderBundleIdentifier) {
       if (auto own = ownFolderURL(window)) {
         placement.documentURL = std::move(own);
       } else if (const auto folder = finderFolders.find(window.id); folder != finderFolders.end()) {

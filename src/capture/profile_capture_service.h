@@ -19,7 +19,6 @@ namespace stowmere {
 class ProfileCaptureService {
  public:
   static constexpr std::string_view kApplicationName = "Stowmere";
-  static constexpr std::string_view kFinderBundleIdentifier = "com.apple.finder";
 
   ProfileCaptureService(WindowSystemControlling& windowSystem,
                         ApplicationIdentifying& applicationIdentifier,

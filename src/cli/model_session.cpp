@@ -62,7 +62,7 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   configuration.runsAutomaticChecks = runsAgent;
   application_ = std::make_unique<StowmereApplication>(
       std::move(configuration),
-      PlatformServices{fileSystem_, clock_, loop_, background_, context.environment});
+      PlatformServices{fileSystem_, fileLocking_, clock_, loop_, background_, context.environment});
 
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;

@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "cli/command.h"
 #include "platform/posix/event_loop.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/thread_background_runner.h"
@@ -60,6 +61,7 @@ class ModelSession {
   SystemClock clock_;
   EventLoop loop_{clock_};
   PosixFileSystem fileSystem_;
+  PosixFileLocking fileLocking_;
   ThreadBackgroundRunner background_{loop_};
   std::unique_ptr<StowmereApplication> application_;
   bool waiting_ = false;

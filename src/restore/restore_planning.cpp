@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "capture/finder_window_documents.h"
 #include "model/localization.h"
 #include "model/url.h"
 #include "windowsystem/application_launching.h"
+#include "windowsystem/finder_window_matching.h"
 
 namespace stowmere {
 

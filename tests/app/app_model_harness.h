@@ -10,13 +10,14 @@
 
 #include "app/application.h"
 #include "app/testing/recording_fakes.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/testing/manual_background_runner.h"
 #include "platform/testing/manual_scheduler.h"
 #include "platform/testing/virtual_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 #include "windowsystem/sim/presets.h"
-#include "windowsystem/world_backend.h"
+#include "windowsystem/world/world_backend.h"
 
 namespace stowmere {
 
@@ -28,8 +29,8 @@ inline void PrintTo(const UserNotice& notice, std::ostream* out) {
 
 namespace stowmere::testing {
 
-inline const std::string kBuiltIn = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-inline const std::string kStudio = "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C";
+inline const std::string kBuiltIn = demoBuiltInDisplayUUID;
+inline const std::string kStudio = demoStudioDisplayUUID;
 
 struct ModelHarness {
   explicit ModelHarness(World desktop = demoWorld())
@@ -57,7 +58,7 @@ struct ModelHarness {
                                   &automation,  &automation};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
-        PlatformServices{fileSystem, clock, scheduler, background,
+        PlatformServices{fileSystem, fileLocking, clock, scheduler, background,
                          [](std::string_view) { return std::optional<std::string>(); }});
     model = &application->model();
     return *model;
@@ -101,6 +102,7 @@ struct ModelHarness {
   ManualBackgroundRunner background{scheduler};
   TemporaryFolder folder;
   FaultyFileSystem fileSystem;
+  PosixFileLocking fileLocking;
   InMemoryPreferences preferences;
   RecordingNotifications notifications;
   FakeLaunchAtLogin loginItem;

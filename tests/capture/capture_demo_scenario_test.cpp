@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "capture/profile_capture_service.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/virtual_clock.h"
 #include "support/temporary_folder.h"
 #include "windowsystem/sim/presets.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 namespace {
@@ -18,11 +19,12 @@ namespace {
 TEST(CaptureDemoScenarioTest, LayoutAgreesWithTheWorld) {
   testing::TemporaryFolder temp;
   PosixFileSystem fileSystem;
+  PosixFileLocking locking;
   VirtualClock clock;
   const auto path = temp / "world.json";
   const World demo = demoWorld();
-  WorldFile::create(path, demo, fileSystem);
-  WorldFile file(path, fileSystem, clock);
+  WorldFile::create(path, demo, fileSystem, locking);
+  WorldFile file(path, fileSystem, locking, clock);
   WorldServices services(file);
   ProfileCaptureService capture(services.windowSystem, services.applicationIdentifier,
                                 services.finderDocuments, services.screens, clock,

@@ -5,7 +5,7 @@
 
 #include "model/errors.h"
 #include "platform/testing/virtual_clock.h"
-#include "windowsystem/fake_window_system.h"
+#include "windowsystem/testing/fake_window_system.h"
 
 namespace stowmere {
 namespace {

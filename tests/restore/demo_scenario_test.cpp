@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "capture/profile_capture_service.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/testing/fake_screens.h"
 #include "restore_harness.h"
@@ -20,10 +21,11 @@ using ::testing::Eq;
 TEST(DemoDesktopScenarioTest, CaptureShuffleApplyPutsEveryWindowBack) {
   TemporaryFolder folder;
   PosixFileSystem files;
+  PosixFileLocking locking;
   VirtualClock clock;
   const auto path = folder / "world.json";
-  WorldFile::create(path, demoWorld(), files);
-  WorldFile world(path, files, clock);
+  WorldFile::create(path, demoWorld(), files, locking);
+  WorldFile world(path, files, locking, clock);
   WorldServices services(world);
   FakeScreens screens;
   TrustSwitch accessibility;

@@ -12,7 +12,9 @@
 
 #include "platform/testing/virtual_clock.h"
 #include "restore/restore_engine.h"
-#include "windowsystem/fake_window_system.h"
+#include "support/failures.h"
+#include "windowsystem/testing/fake_window_system.h"
+#include "windowsystem/testing/forwarding_window_system.h"
 
 namespace stowmere::testing {
 
@@ -25,53 +27,13 @@ class TrustSwitch final : public AccessibilityTrustChecking {
 inline constexpr std::int64_t kOwnProcess = 1;
 
 // The fake's window system, with a hook that runs before each call (a user pressing Escape).
-class HookedWindowSystem final : public WindowSystemControlling {
+class HookedWindowSystem final : public ForwardingWindowSystem {
  public:
   HookedWindowSystem(WindowSystemControlling& inner, std::function<void(WorldOperation)> before)
-      : inner_(inner), before_(std::move(before)) {}
-  template <typename F>
-  auto call(WorldOperation operation, F f) {
-    before_(operation);
-    return f();
-  }
-  std::vector<DisplayDescriptor> readDisplays() override {
-    return call(WorldOperation::readDisplays, [&] { return inner_.readDisplays(); });
-  }
-  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& d) override {
-    return call(WorldOperation::readSpaces, [&] { return inner_.readSpaces(d); });
-  }
-  std::vector<ManagedDisplay> makeManagedDisplays(const std::vector<DisplayDescriptor>& d,
-                                                  const std::vector<ManagedSpace>& s) override {
-    return inner_.makeManagedDisplays(d, s);
-  }
-  std::vector<ManagedWindow> readWindows(const std::optional<std::set<std::string>>& b) override {
-    return call(WorldOperation::readWindows, [&] { return inner_.readWindows(b); });
-  }
-  ManagedWindow readWindow(std::int64_t n) override {
-    return call(WorldOperation::readWindow, [&] { return inner_.readWindow(n); });
-  }
-  WindowFrame readWindowFrame(std::int64_t n) override {
-    return call(WorldOperation::readWindowFrame, [&] { return inner_.readWindowFrame(n); });
-  }
-  bool isWindowOnSpace(std::int64_t n, std::int64_t s) override {
-    return call(WorldOperation::isWindowOnSpace, [&] { return inner_.isWindowOnSpace(n, s); });
-  }
-  void moveWindowToSpace(std::int64_t n, std::int64_t s) override {
-    before_(WorldOperation::moveWindowToSpace);
-    inner_.moveWindowToSpace(n, s);
-  }
-  void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w,
-                      std::int64_t h) override {
-    before_(WorldOperation::setWindowFrame);
-    inner_.setWindowFrame(n, x, y, w, h);
-  }
-  void focusDisplay(std::int64_t i) override {
-    before_(WorldOperation::focusDisplay);
-    inner_.focusDisplay(i);
-  }
+      : ForwardingWindowSystem(inner), before_(std::move(before)) {}
 
  private:
-  WindowSystemControlling& inner_;
+  void before(WorldOperation operation) override { before_(operation); }
   std::function<void(WorldOperation)> before_;
 };
 
@@ -128,16 +90,6 @@ inline std::vector<RestoreEvent::Kind> kinds(const std::vector<RestoreEvent>& ev
   std::vector<RestoreEvent::Kind> result;
   for (const auto& event : events) result.push_back(event.kind);
   return result;
-}
-
-// The user-facing text of the failure `call` raises, or "(no failure)".
-inline std::string failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorDescription();
-  }
-  return "(no failure)";
 }
 
 inline std::string cancelledMessage() {

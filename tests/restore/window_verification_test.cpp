@@ -83,48 +83,34 @@ INSTANTIATE_TEST_SUITE_P(Placement, TargetFrameTest, ::testing::ValuesIn(frameCa
 
 // The fake's window system, with the time of every call noted and a hook that may change what a
 // frame reading returns (an application that keeps moving its window).
-class ObservedWindowSystem final : public WindowSystemControlling {
+class ObservedWindowSystem final : public ForwardingWindowSystem {
  public:
   ObservedWindowSystem(WindowSystemControlling& inner, Clock& clock)
-      : inner_(inner), clock_(clock) {}
+      : ForwardingWindowSystem(inner), clock_(clock) {}
   std::function<WindowFrame(WindowFrame, Duration)> frameHook;
   std::function<bool(bool, Duration)> spaceHook;
   std::vector<Duration> moveTimes, frameTimes;
 
-  std::vector<DisplayDescriptor> readDisplays() override { return inner_.readDisplays(); }
-  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& d) override {
-    return inner_.readSpaces(d);
-  }
-  std::vector<ManagedDisplay> makeManagedDisplays(const std::vector<DisplayDescriptor>& d,
-                                                  const std::vector<ManagedSpace>& s) override {
-    return inner_.makeManagedDisplays(d, s);
-  }
-  std::vector<ManagedWindow> readWindows(const std::optional<std::set<std::string>>& b) override {
-    return inner_.readWindows(b);
-  }
-  ManagedWindow readWindow(std::int64_t n) override { return inner_.readWindow(n); }
   WindowFrame readWindowFrame(std::int64_t n) override {
-    const auto frame = inner_.readWindowFrame(n);
+    const auto frame = ForwardingWindowSystem::readWindowFrame(n);
     return frameHook ? frameHook(frame, elapsed()) : frame;
   }
   bool isWindowOnSpace(std::int64_t n, std::int64_t s) override {
-    const bool on = inner_.isWindowOnSpace(n, s);
+    const bool on = ForwardingWindowSystem::isWindowOnSpace(n, s);
     return spaceHook ? spaceHook(on, elapsed()) : on;
   }
   void moveWindowToSpace(std::int64_t n, std::int64_t s) override {
     moveTimes.push_back(elapsed());
-    inner_.moveWindowToSpace(n, s);
+    ForwardingWindowSystem::moveWindowToSpace(n, s);
   }
   void setWindowFrame(std::int64_t n, std::int64_t x, std::int64_t y, std::int64_t w,
                       std::int64_t h) override {
     frameTimes.push_back(elapsed());
-    inner_.setWindowFrame(n, x, y, w, h);
+    ForwardingWindowSystem::setWindowFrame(n, x, y, w, h);
   }
-  void focusDisplay(std::int64_t i) override { inner_.focusDisplay(i); }
 
  private:
   Duration elapsed() const { return clock_.now() - start_; }
-  WindowSystemControlling& inner_;
   Clock& clock_;
   MonotonicTime start_ = clock_.now();
 };

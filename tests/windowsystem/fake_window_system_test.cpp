@@ -1,9 +1,10 @@
-#include "windowsystem/fake_window_system.h"
+#include "windowsystem/testing/fake_window_system.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "model/errors.h"
+#include "support/failures.h"
 #include "window_system_contract.h"
 
 namespace stowmere {
@@ -11,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::failureOf;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
@@ -38,15 +40,6 @@ WindowTemplate titled(std::string title) {
   WindowTemplate shape;
   shape.title = std::move(title);
   return shape;
-}
-
-std::string messageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorDescription();
-  }
-  return "(no failure)";
 }
 
 // One display with two Desktops, an editor with one window, and Finder.
@@ -106,7 +99,7 @@ TEST_P(FakeWindowFrameTest, SetFrameFollowsTheWindowsBehaviour) {
   GetParam().script(world.window(editorWindow));
   FakeWindowSystem fake(world, clock);
   const auto error =
-      messageOf([&] { fake.windowSystem().setWindowFrame(editorWindow, 200, 100, 800, 500); });
+      failureOf([&] { fake.windowSystem().setWindowFrame(editorWindow, 200, 100, 800, 500); });
   EXPECT_EQ(error, GetParam().error.empty() ? "(no failure)" : GetParam().error);
   EXPECT_EQ(fake.windowSystem().readWindowFrame(editorWindow), GetParam().frameAfter);
 }
@@ -149,12 +142,12 @@ TEST_F(FakeWindowSystemTest, FailNextMakesExactlyThatManyCallsFailWithTheRealMes
   FakeWindowSystem fake(world, clock);
   auto& ws = fake.windowSystem();
 
-  EXPECT_EQ(messageOf([&] { ws.readDisplays(); }), "Connected displays couldn’t be read.");
-  EXPECT_EQ(messageOf([&] { ws.readDisplays(); }), "Connected displays couldn’t be read.");
+  EXPECT_EQ(failureOf([&] { ws.readDisplays(); }), "Connected displays couldn’t be read.");
+  EXPECT_EQ(failureOf([&] { ws.readDisplays(); }), "Connected displays couldn’t be read.");
   const auto displays = ws.readDisplays();
-  EXPECT_EQ(messageOf([&] { ws.readSpaces(displays); }), "Desktop information couldn’t be read.");
+  EXPECT_EQ(failureOf([&] { ws.readSpaces(displays); }), "Desktop information couldn’t be read.");
   EXPECT_EQ(ws.readSpaces(displays).size(), 2u);
-  EXPECT_EQ(messageOf([&] { ws.focusDisplay(1); }), "Stowmere couldn’t switch to Display 1.");
+  EXPECT_EQ(failureOf([&] { ws.focusDisplay(1); }), "Stowmere couldn’t switch to Display 1.");
   EXPECT_EQ(fake.world().pointer, (Point{720, 450}))
       << "the pointer moved before the switch failed";
   EXPECT_NO_THROW(ws.focusDisplay(1));
@@ -301,10 +294,10 @@ TEST_F(FakeWindowSystemTest, FinderAnswersWithTheFoldersOfItsWindows) {
                   "Documents", {40, 50, 700, 450}, "file:///Users/demo/Documents/"}));
   fake.edit([](World& w) { w.finderAutomation = FinderAutomation::denied; });
   EXPECT_EQ(
-      messageOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
+      failureOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
       StowmereError::of(StowmereError::Case::finderAutomationPermissionMissing).errorDescription());
   fake.edit([](World& w) { w.finderAutomation = FinderAutomation::failing; });
-  EXPECT_EQ(messageOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
+  EXPECT_EQ(failureOf([&] { fake.finderDocuments().finderWindowDocuments(); }),
             StowmereError::of(StowmereError::Case::finderFolderReadFailed).errorDescription());
 }
 

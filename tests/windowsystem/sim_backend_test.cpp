@@ -2,33 +2,37 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "platform/posix/posix_file_locking.h"
+#include "support/failures.h"
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 #include "window_system_contract.h"
 #include "windowsystem/sim/presets.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_json.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/sim/world_json.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
+using testing::failureOf;
 using ::testing::HasSubstr;
 
 // The simulated desktop over a world file in a fresh folder, on the test's clock.
 class SimBackend final : public testing::BackendUnderTest {
  public:
   SimBackend(const World& world, Clock& clock)
-      : file_(folder_ / "world.json", fileSystem_, clock), services_(file_) {
-    WorldFile::create(file_.path(), world, fileSystem_);
+      : file_(folder_ / "world.json", fileSystem_, locking_, clock), services_(file_) {
+    WorldFile::create(file_.path(), world, fileSystem_, locking_);
   }
   WindowSystemControlling& windowSystem() override { return services_.windowSystem; }
 
  private:
   testing::TemporaryFolder folder_;
   PosixFileSystem fileSystem_;
+  PosixFileLocking locking_;
   WorldFile file_;
   WorldServices services_;
 };
@@ -44,20 +48,12 @@ STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
 
 namespace {
 
-std::string messageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorDescription();
-  }
-  return "(no failure)";
-}
-
 class WorldFileTest : public ::testing::Test {
  protected:
   testing::TemporaryFolder folder;
   std::filesystem::path path = folder / "world.json";
   PosixFileSystem fileSystem;
+  PosixFileLocking locking;
   VirtualClock clock;
 };
 
@@ -76,14 +72,14 @@ TEST_F(WorldFileTest, EveryKeyOfTheDemoWorldSurvivesTheFile) {
 }
 
 TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
-  WorldFile file(path, fileSystem, clock);
-  EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
+  WorldFile file(path, fileSystem, locking, clock);
+  EXPECT_THAT(failureOf([&] { file.update([](World&) {}); }),
               HasSubstr("The simulated desktop “" + path.string() + "” doesn’t exist"));
   for (const char* text :
        {"{", "[]", R"({"format": "something-else", "version": 1})",
         R"({"format": "stowmere-simulated-desktop", "version": 1, "windows": [{"id": 1}]})"}) {
     testing::writeFile(path, text);
-    EXPECT_THAT(messageOf([&] { file.update([](World&) {}); }),
+    EXPECT_THAT(failureOf([&] { file.update([](World&) {}); }),
                 HasSubstr("“" + path.string() + "” is not a simulated desktop"))
         << text;
     EXPECT_EQ(testing::readFile(path), text) << "a malformed file is left as it is";
@@ -92,7 +88,7 @@ TEST_F(WorldFileTest, MissingOrMalformedFilesAreNamed) {
 
 TEST_F(WorldFileTest, CreateRefusesAnExistingFile) {
   testing::writeFile(path, "precious");
-  EXPECT_THAT(messageOf([&] { WorldFile::create(path, emptyWorld(), fileSystem); }),
+  EXPECT_THAT(failureOf([&] { WorldFile::create(path, emptyWorld(), fileSystem, locking); }),
               HasSubstr("already exists"));
   EXPECT_EQ(testing::readFile(path), "precious");
 }
@@ -103,12 +99,12 @@ TEST_F(WorldFileTest, EffectsDueByWallClockLandForTheNextReader) {
   world.addWindow(pid, "Home", world.desktop(world.displays[0].uuid, 1), {0, 0, 400, 300})
       .moveDelaySeconds = 2;
   const auto second = world.addDesktop(world.displays[0].uuid);
-  WorldFile::create(path, world, fileSystem);
+  WorldFile::create(path, world, fileSystem, locking);
 
-  WorldFile writer(path, fileSystem, clock);
+  WorldFile writer(path, fileSystem, locking, clock);
   WorldWindowSystem(writer).moveWindowToSpace(101, second);
   // Another process, later: it sees the move once its time has come.
-  WorldFile reader(path, fileSystem, clock);
+  WorldFile reader(path, fileSystem, locking, clock);
   WorldWindowSystem readerSystem(reader);
   EXPECT_FALSE(readerSystem.isWindowOnSpace(101, second));
   clock.advance(2s);
@@ -118,20 +114,20 @@ TEST_F(WorldFileTest, EffectsDueByWallClockLandForTheNextReader) {
 }
 
 TEST_F(WorldFileTest, FailedWriteLeavesThePreviousWorldIntact) {
-  WorldFile::create(path, demoWorld(), fileSystem);
+  WorldFile::create(path, demoWorld(), fileSystem, locking);
   const auto before = testing::readFile(path);
   testing::FaultyFileSystem faulty;
   faulty.failNext(testing::FaultyFileSystem::Operation::moveReplacing);
-  WorldFile file(path, faulty, clock);
+  WorldFile file(path, faulty, locking, clock);
   EXPECT_THROW(file.update([](World& world) { userCloseWindow(world, 101); }), SystemError);
   EXPECT_EQ(testing::readFile(path), before);
   EXPECT_FALSE(std::filesystem::exists(folder / ".world.json.tmp"));
 }
 
 TEST_F(WorldFileTest, WritesOnlyChangesAndWithoutFlushing) {
-  WorldFile::create(path, demoWorld(), fileSystem);
+  WorldFile::create(path, demoWorld(), fileSystem, locking);
   testing::FaultyFileSystem faulty;
-  WorldFile file(path, faulty, clock);
+  WorldFile file(path, faulty, locking, clock);
   WorldWindowSystem windowSystem(file);
   windowSystem.readWindows(std::nullopt);
   windowSystem.readWindowFrame(101);
@@ -150,8 +146,8 @@ TEST_F(WorldFileTest, WritesOnlyChangesAndWithoutFlushing) {
 // Each WorldFile keeps the world it last read or wrote; a file another process replaced is
 // read again, also when it has the same size and modification time as before.
 TEST_F(WorldFileTest, KeptWorldsNeverHideAnotherProcesssChange) {
-  WorldFile::create(path, demoWorld(), fileSystem);
-  WorldFile first(path, fileSystem, clock), second(path, fileSystem, clock);
+  WorldFile::create(path, demoWorld(), fileSystem, locking);
+  WorldFile first(path, fileSystem, locking, clock), second(path, fileSystem, locking, clock);
   WorldWindowSystem firstSystem(first), secondSystem(second);
   const auto titleOf101 = [&](WorldWindowSystem& system) { return system.readWindow(101).title; };
   EXPECT_EQ(titleOf101(firstSystem), "Documents");
@@ -186,11 +182,12 @@ TEST_F(WorldFileTest, AWritersKeptWorldIsWhatReadersDecode) {
 }
 
 TEST_F(WorldFileTest, ConcurrentWritersLoseNoChange) {
-  WorldFile::create(path, emptyWorld(), fileSystem);
+  WorldFile::create(path, emptyWorld(), fileSystem, locking);
   constexpr int perThread = 15;
   const auto work = [&] {
     PosixFileSystem ownFileSystem;
-    WorldFile file(path, ownFileSystem, clock);
+    PosixFileLocking ownLocking;
+    WorldFile file(path, ownFileSystem, ownLocking, clock);
     for (int i = 0; i < perThread; ++i) {
       file.update([&](World& world) { appendEvent(world, "wake", clock.wallTime()); });
     }

@@ -13,7 +13,7 @@
 
 #include "platform/testing/virtual_clock.h"
 #include "windowsystem/window_system_controlling.h"
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere::testing {
 

@@ -1,6 +1,6 @@
 // Display changes of a World reach the handler on the main loop; other news doesn't.
 
-#include "windowsystem/world_display_changes.h"
+#include "windowsystem/world/world_display_changes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,18 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/virtual_clock.h"
+#include "support/failures.h"
 #include "windowsystem/sim/presets.h"
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::failureOf;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr const char* builtIn = "37D8832A-2D66-02CA-B9F7-8F30A301B230";
-constexpr const char* studio = "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C";
+constexpr const char* builtIn = demoBuiltInDisplayUUID;
+constexpr const char* studio = demoStudioDisplayUUID;
 
 std::vector<std::int64_t> windowsOn(const World& world, std::int64_t spaceId) {
   std::vector<std::int64_t> numbers;
@@ -24,15 +26,6 @@ std::vector<std::int64_t> windowsOn(const World& world, std::int64_t spaceId) {
     if (window.space == spaceId) numbers.push_back(window.id);
   }
   return numbers;
-}
-
-std::string messageOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.errorDescription();
-  }
-  return "(no failure)";
 }
 
 class WorldRulesTest : public ::testing::Test {
@@ -75,9 +68,9 @@ TEST_F(WorldRulesTest, TheLastDisplayCannotBeDisconnectedAndTheMainRoleMoves) {
   EXPECT_EQ(world.mainDisplayUUID, studio);
   EXPECT_THAT(windowsOn(world, world.desktop(studio, 1)),
               ElementsAre(101, 102, 103, 105, 106, 107, 108, 110));
-  EXPECT_THAT(messageOf([&] { userDisconnectDisplay(world, studio, clock.wallTime()); }),
+  EXPECT_THAT(failureOf([&] { userDisconnectDisplay(world, studio, clock.wallTime()); }),
               HasSubstr("only connected display"));
-  EXPECT_THAT(messageOf([&] { userDisconnectDisplay(world, "nope", clock.wallTime()); }),
+  EXPECT_THAT(failureOf([&] { userDisconnectDisplay(world, "nope", clock.wallTime()); }),
               HasSubstr("“nope”"));
 }
 
@@ -91,8 +84,8 @@ TEST_F(WorldRulesTest, RemovedDesktopHandsItsWindowsToTheOneBefore) {
   EXPECT_THAT(windowsOn(world, second), ElementsAre(101, 103, 105, 106, 108));
   EXPECT_EQ(world.display(builtIn).currentSpace, second);
   EXPECT_EQ(world.findSpace(first), nullptr);
-  EXPECT_THAT(messageOf([&] { userRemoveDesktop(world, builtIn, 1); }), HasSubstr("only Desktop"));
-  EXPECT_THAT(messageOf([&] { userRemoveDesktop(world, studio, 3); }),
+  EXPECT_THAT(failureOf([&] { userRemoveDesktop(world, builtIn, 1); }), HasSubstr("only Desktop"));
+  EXPECT_THAT(failureOf([&] { userRemoveDesktop(world, studio, 3); }),
               HasSubstr("has no Desktop 3"));
 }
 
@@ -123,7 +116,7 @@ TEST_F(WorldRulesTest, UserMoveFollowsDisplayAndDesktopAndRefusesFullScreenWindo
   userMoveWindow(world, 103, {std::nullopt, 2, WindowFrame{1800, 0, 500, 400}});
   EXPECT_EQ(world.window(103).space, world.desktop(studio, 2));
   EXPECT_EQ(world.window(103).frame, (WindowFrame{1800, 0, 500, 400}));
-  EXPECT_THAT(messageOf([&] { userMoveWindow(world, 110, {}); }), HasSubstr("full screen"));
+  EXPECT_THAT(failureOf([&] { userMoveWindow(world, 110, {}); }), HasSubstr("full screen"));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "windowsystem/world_workspace.h"
+#include "windowsystem/world/world_workspace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/testing/virtual_clock.h"
-#include "windowsystem/fake_window_system.h"
+#include "windowsystem/testing/fake_window_system.h"
 
 namespace stowmere::testing {
 namespace {

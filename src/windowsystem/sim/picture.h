@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere {
 

@@ -1,5 +1,7 @@
 #include "windowsystem/sim/presets.h"
 
+#include "windowsystem/application_launching.h"
+
 namespace stowmere {
 namespace {
 
@@ -20,15 +22,13 @@ WorldApplication& demoApplication(World& world, const char* name, const char* bu
 World demoWorld() {
   World world;
   world.homeFolder = "file:///Users/demo/";
-  const auto builtIn =
-      world.addDisplay({0, 0, 1728, 1117}, 3, "37D8832A-2D66-02CA-B9F7-8F30A301B230");
-  const auto studio =
-      world.addDisplay({1728, -323, 2560, 1440}, 2, "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C");
+  const auto builtIn = world.addDisplay({0, 0, 1728, 1117}, 3, demoBuiltInDisplayUUID);
+  const auto studio = world.addDisplay({1728, -323, 2560, 1440}, 2, demoStudioDisplayUUID);
   world.display(builtIn).name = "Built-in Retina Display";
   world.display(studio).name = "Studio Display";
   const auto fullscreen = world.addFullscreenSpace(builtIn);
 
-  const auto finder = demoApplication(world, "Finder", "com.apple.finder").pid;
+  const auto finder = demoApplication(world, "Finder", finderBundleIdentifier).pid;
   const auto safari = demoApplication(world, "Safari", "com.apple.Safari").pid;
   const auto mail = demoApplication(world, "Mail", "com.apple.mail").pid;
   const auto terminal = demoApplication(world, "Terminal", "com.apple.Terminal").pid;
@@ -61,7 +61,7 @@ World emptyWorld() {
   const auto display =
       world.addDisplay({0, 0, 1920, 1080}, 1, "6F1C2A3B-4D5E-4F60-8A7B-9C0D1E2F3A4B");
   world.display(display).name = "Display";
-  world.addApplication("Finder", "com.apple.finder");
+  world.addApplication("Finder", finderBundleIdentifier);
   return world;
 }
 

@@ -2,19 +2,19 @@
 
 #include "model/localization.h"
 #include "windowsystem/sim/world_file.h"
-#include "windowsystem/world_backend.h"
+#include "windowsystem/world/world_backend.h"
 
 namespace stowmere {
 
 WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
-                                            FileSystemAccessing& fileSystem, Clock& clock,
-                                            Scheduler& mainLoop) {
+                                            FileSystemAccessing& fileSystem, FileLocking& locking,
+                                            Clock& clock, Scheduler& mainLoop) {
   if (!fileSystem.status(path).exists) {
     throw WindowSystemUnavailableError(
         localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
                   path.string(), path.string()));
   }
-  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, clock), mainLoop);
+  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, locking, clock), mainLoop);
 }
 
 }  // namespace stowmere

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/clock.h"
+#include "platform/file_locking.h"
 #include "platform/file_system.h"
 #include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
@@ -15,7 +16,7 @@ namespace stowmere {
 // when there is no such file (`stowmere sim init PATH` creates one); a file that is not a
 // simulated desktop fails later, on first use, with the error that names it.
 WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
-                                            FileSystemAccessing& fileSystem, Clock& clock,
-                                            Scheduler& mainLoop);
+                                            FileSystemAccessing& fileSystem, FileLocking& locking,
+                                            Clock& clock, Scheduler& mainLoop);
 
 }  // namespace stowmere

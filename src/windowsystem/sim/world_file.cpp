@@ -4,8 +4,7 @@
 
 #include "model/localization.h"
 #include "platform/atomic_write.h"
-#include "platform/posix/file_lock.h"
-#include "windowsystem/world_json.h"
+#include "windowsystem/sim/world_json.h"
 
 namespace stowmere {
 namespace {
@@ -28,8 +27,9 @@ void writeAtomically(const std::filesystem::path& path, const std::string& text,
 
 }  // namespace
 
-WorldFile::WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem, Clock& clock)
-    : path_(std::move(path)), fileSystem_(fileSystem), clock_(clock) {}
+WorldFile::WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem,
+                     FileLocking& locking, Clock& clock)
+    : path_(std::move(path)), fileSystem_(fileSystem), locking_(locking), clock_(clock) {}
 
 void WorldFile::update(const std::function<void(World&)>& change) {
   const auto status = fileSystem_.status(path_);
@@ -38,7 +38,7 @@ void WorldFile::update(const std::function<void(World&)>& change) {
         localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
                   path_.string(), path_.string()));
   }
-  ExclusiveFileLock lock(lockPath(path_));
+  const FileLock lock = locking_.lockExclusively(lockPath(path_));
   std::string text = fileSystem_.readFile(path_);
   if (!known_ || known_->text != text) {
     known_.reset();
@@ -72,13 +72,13 @@ void WorldFile::update(const std::function<void(World&)>& change) {
 }
 
 void WorldFile::create(const std::filesystem::path& path, const World& world,
-                       FileSystemAccessing& fileSystem) {
+                       FileSystemAccessing& fileSystem, FileLocking& locking) {
   if (fileSystem.status(path).exists) {
     throw WorldError(localized(
         "“{}” already exists; a simulated desktop is never written over an existing file.",
         path.string()));
   }
-  ExclusiveFileLock lock(lockPath(path));
+  const FileLock lock = locking.lockExclusively(lockPath(path));
   if (fileSystem.status(path).exists) {
     throw WorldError(localized(
         "“{}” already exists; a simulated desktop is never written over an existing file.",

@@ -15,14 +15,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_locking.h"
 #include "platform/file_system.h"
-#include "windowsystem/world_access.h"
+#include "windowsystem/world/world_access.h"
 
 namespace stowmere {
 
 class WorldFile final : public WorldAccessing {
  public:
-  WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem, Clock& clock);
+  WorldFile(std::filesystem::path path, FileSystemAccessing& fileSystem, FileLocking& locking,
+            Clock& clock);
 
   // WorldError naming the file when it is missing or is not a simulated desktop.
   void update(const std::function<void(World&)>& change) override;
@@ -33,7 +35,7 @@ class WorldFile final : public WorldAccessing {
 
   // Writes a new world file; WorldError when something is already there.
   static void create(const std::filesystem::path& path, const World& world,
-                     FileSystemAccessing& fileSystem);
+                     FileSystemAccessing& fileSystem, FileLocking& locking);
 
  private:
   // The file's text and the world it holds, as this object last read or wrote them. Touched only
@@ -45,6 +47,7 @@ class WorldFile final : public WorldAccessing {
 
   std::filesystem::path path_;
   FileSystemAccessing& fileSystem_;
+  FileLocking& locking_;
   Clock& clock_;
   std::optional<Known> known_;
 };

@@ -1,4 +1,4 @@
-#include "windowsystem/world_json.h"
+#include "windowsystem/sim/world_json.h"
 
 #include <algorithm>
 

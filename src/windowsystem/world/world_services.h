@@ -10,8 +10,8 @@
 #include "windowsystem/space_creating.h"
 #include "windowsystem/window_system_controlling.h"
 #include "windowsystem/workspace_application_launcher.h"
-#include "windowsystem/world_access.h"
-#include "windowsystem/world_workspace.h"
+#include "windowsystem/world/world_access.h"
+#include "windowsystem/world/world_workspace.h"
 
 namespace stowmere {
 

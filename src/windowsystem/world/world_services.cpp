@@ -1,4 +1,4 @@
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_services.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -7,7 +7,7 @@
 
 #include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
-#include "windowsystem/world_access.h"
+#include "windowsystem/world/world_access.h"
 
 namespace stowmere {
 

@@ -1,4 +1,4 @@
-#include "windowsystem/world_display_changes.h"
+#include "windowsystem/world/world_display_changes.h"
 
 #include "model/errors.h"
 

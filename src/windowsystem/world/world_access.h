@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere {
 

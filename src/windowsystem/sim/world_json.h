@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 namespace stowmere {
 

@@ -1,7 +1,7 @@
-#include "windowsystem/world_backend.h"
+#include "windowsystem/world/world_backend.h"
 
-#include "windowsystem/world_display_changes.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_display_changes.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 namespace {

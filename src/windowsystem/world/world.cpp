@@ -1,4 +1,4 @@
-#include "windowsystem/world.h"
+#include "windowsystem/world/world.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "windowsystem/world_workspace.h"
+#include "windowsystem/world/world_workspace.h"
 
 #include <algorithm>
 #include <fmt/format.h>

@@ -1,4 +1,4 @@
-#include "windowsystem/fake_window_system.h"
+#include "windowsystem/testing/fake_window_system.h"
 
 namespace stowmere {
 

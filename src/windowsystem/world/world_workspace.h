@@ -19,7 +19,7 @@
 #include "platform/clock.h"
 #include "platform/folder_inspecting.h"
 #include "platform/workspace_accessing.h"
-#include "windowsystem/world_access.h"
+#include "windowsystem/world/world_access.h"
 
 namespace stowmere {
 

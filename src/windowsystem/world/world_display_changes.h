@@ -9,7 +9,7 @@
 
 #include "platform/scheduler.h"
 #include "windowsystem/display_change_notifying.h"
-#include "windowsystem/world_access.h"
+#include "windowsystem/world/world_access.h"
 
 namespace stowmere {
 

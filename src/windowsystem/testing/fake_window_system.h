@@ -16,8 +16,8 @@
 #include <functional>
 #include <vector>
 
-#include "windowsystem/world_access.h"
-#include "windowsystem/world_services.h"
+#include "windowsystem/world/world_access.h"
+#include "windowsystem/world/world_services.h"
 
 namespace stowmere {
 

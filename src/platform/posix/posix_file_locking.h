@@ -1,0 +1,15 @@
+#pragma once
+
+// Exclusive advisory locks (flock) on lock files. Separate processes (and separate locks in one
+// process) that lock the same path take turns.
+
+#include "platform/file_locking.h"
+
+namespace stowmere {
+
+class PosixFileLocking final : public FileLocking {
+ public:
+  FileLock lockExclusively(const std::filesystem::path& path) override;
+};
+
+}  // namespace stowmere
