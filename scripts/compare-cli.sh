@@ -77,6 +77,11 @@ transcript() {
   layout delete Home
   layout list
   run "${options[@]}" frobnicate
+  run --window-system wayland list
+  run --help
+  run sim --help
+  run sim move --help
+  run apply --help
   run --window-system sim:"$folder/absent.json" --data-dir "$folder/Profiles" save Other
   run sim show "$folder/absent.json"
   printf 'not json' >"$folder/broken.json"
