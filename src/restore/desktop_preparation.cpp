@@ -72,11 +72,7 @@ std::int64_t DesktopPreparation::prepareDisplay(const ManagedDisplay& display, s
     std::int64_t count = current;
     while (true) {
       checkCancellation(cancellation);
-      try {
-        count = normalSpaceCount(display.index);
-      } catch (const Failure& failure) {
-        if (isCancellation(failure)) throw;  // a failed reading is simply read again
-      }
+      failureOf([&] { count = normalSpaceCount(display.index); });  // a failed one is read again
       if (count > current) break;
       clock_.sleep(durationFromSeconds(settings_.spaceCreationPollInterval));
       if (clock_.now() >= deadline) {

@@ -157,11 +157,8 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
     const auto& window = inputs.candidates[*match];
     used.insert(window.id);
     const auto& target = spaces->second[static_cast<std::size_t>(placement.spaceOrdinal - 1)];
-    try {
-      windowSystem.moveWindowToSpace(window.id, target.id);
-    } catch (const Failure& failure) {
-      if (isCancellation(failure)) throw;  // any other failure: the placement loop moves it again
-    }
+    // A move that fails is made again by the placement loop.
+    failureOf([&] { windowSystem.moveWindowToSpace(window.id, target.id); });
     prepared.push_back({PendingWindowRestore{
         window.id, placement.app, display->second.index, placement.spaceOrdinal, target,
         placement.normalizedFrame, display->second,

@@ -19,6 +19,20 @@ void checkCancellation(const RestoreCancellationToken& cancellation);
 // Whether a failure is the apply being stopped, which no phase may absorb.
 bool isCancellation(const Failure& failure);
 
+// Runs one window-system call made for one window or one reading that is simply made again.
+// Cancellation goes on to the caller, since nothing may absorb it; any other failure comes back as
+// the error's own text, for the window's result, or to be passed over until the next attempt.
+template <typename Call>
+std::optional<std::string> failureOf(Call&& call) {
+  try {
+    call();
+    return std::nullopt;
+  } catch (const Failure& failure) {
+    if (isCancellation(failure)) throw;
+    return failure.errorDescription();
+  }
+}
+
 // The bundle identifier of each window's process, asked once per process for the length of one
 // apply: matching compares every placement with every window, and the answer for a running
 // process does not change.

@@ -152,11 +152,8 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
       ++skipped;
       continue;
     }
-    try {
-      windowSystem.moveWindowToSpace(window.id, space->id);
-    } catch (const Failure& failure) {
-      if (isCancellation(failure)) throw;
-    }
+    // A move that fails is made again by the placement loop.
+    failureOf([&] { windowSystem.moveWindowToSpace(window.id, space->id); });
     pending.push_back({window.id, window.app, display->index, space->index, *space,
                        normalizedFrame(entry.window.frame, display->frame), *display, false});
   }

@@ -18,20 +18,6 @@ std::optional<std::int64_t> wholePoints(double value) {
   return static_cast<std::int64_t>(rounded);
 }
 
-// Runs one window-system call made for one window. Cancellation goes on to the caller, since no
-// window may absorb it; any other failure comes back as the error's own text, for the window's
-// result or to be passed over until the window is looked at again.
-template <typename Call>
-[[nodiscard]] std::optional<std::string> failureOf(Call&& call) {
-  try {
-    call();
-    return std::nullopt;
-  } catch (const Failure& failure) {
-    if (isCancellation(failure)) throw;
-    return failure.errorDescription();
-  }
-}
-
 // What placement knows about one window while it works on it.
 struct WindowProgress {
   std::optional<TargetFrame> target;  // nothing when the saved frame has no whole-point form
