@@ -111,10 +111,10 @@ void ApplyController::performApply(StowmereProfile layout, bool automatic,
   auto& clock = services.clock;
   const auto showPhase = context_.whileAlive<RestoreProgress::Phase>(
       [this, token = run.token](RestoreProgress::Phase phase) {
-        auto& state = context_.state;
-        if (activeRestoreCancellation_ != token || !state.isBusy) return;
-        state.busyLabel = ui::phaseLabel(phase);
-        context_.services.operationTransition.setStatus(*state.busyLabel);
+        auto& current = context_.state;
+        if (activeRestoreCancellation_ != token || !current.isBusy) return;
+        current.busyLabel = ui::phaseLabel(phase);
+        context_.services.operationTransition.setStatus(*current.busyLabel);
         context_.changed();
       });
   auto progress = [&mainLoop, &clock, timing = run.telemetry,
