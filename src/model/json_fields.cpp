@@ -106,7 +106,8 @@ std::string dumpPretty(const nlohmann::json& value) {
 nlohmann::json parse(std::string_view text) {
   try {
     return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {
+    // Not only syntax: a number too large for a double ("1e400") is an out_of_range error.
     throw DecodingError(error.what());
   }
 }

@@ -64,7 +64,7 @@ Frame frameFromJson(const nlohmann::json& object, std::string_view key) {
 // Pretty printed (two-space indent), keys sorted, "/" unescaped, UTF-8 kept as is.
 std::string dumpPretty(const nlohmann::json& value);
 
-// Parses a document; malformed JSON is a DecodingError.
+// Parses a document; malformed JSON, and any other text the parser refuses, is a DecodingError.
 nlohmann::json parse(std::string_view text);
 
 }  // namespace stowmere::jsonio

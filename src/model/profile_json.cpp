@@ -105,7 +105,14 @@ std::string encodeProfile(const StowmereProfile& profile) {
 }
 
 StowmereProfile decodeProfile(std::string_view text) {
-  return profileFromJson(jsonio::parse(text));
+  const json document = jsonio::parse(text);
+  try {
+    return profileFromJson(document);
+  } catch (const json::exception& error) {
+    // Whatever the library refuses while the document is read is this file's decoding error, so
+    // that one bad file never stops the reading of the others.
+    throw DecodingError(error.what());
+  }
 }
 
 }  // namespace stowmere

@@ -81,6 +81,15 @@ TEST_F(ListCommandTest, HumanListingHasNameDisplaysAndWindowsNewestFirst) {
   EXPECT_EQ(empty.out, "No layouts saved yet.\n");
 }
 
+TEST_F(ListCommandTest, AFileWithANumberOutOfRangeHidesNoOtherLayout) {
+  put("profile-576f726b.json", layout("Work", "2025-03-01T09:30:00Z", 1, 1));
+  testing::writeFile(folder() / "huge.json", "{\"name\": \"Huge\", \"aspectRatio\": 1e400}");
+  const auto result =
+      testing::runStowmere({"--data-dir", folder().string(), "--config-dir", config(), "list"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "Work\n  Display 1\n  1 display · 1 Desktop · 1 window\n");
+}
+
 TEST_F(ListCommandTest, UnsafeDataFolderIsRefused) {
   fs::create_directories(temp_ / "real");
   fs::create_directory_symlink(temp_ / "real", temp_ / "link");

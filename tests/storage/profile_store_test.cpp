@@ -1,13 +1,17 @@
 #include "storage/profile_store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include "model/errors.h"
 #include "model/iso8601.h"
 #include "model/profile_json.h"
+#include "model/profile_name.h"
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
 
@@ -141,6 +145,38 @@ TEST_F(ProfileStoreTest, ListsOnlyValidRegularLayoutsNewestFirst) {
 
   const auto profiles = store().loadProfiles();
   EXPECT_THAT(names(profiles), ElementsAre("New", "Tie A", "Old"));
+}
+
+// Files that the JSON library itself refuses in other ways than bad syntax: each is that one
+// file's failure, and every other layout is still listed, found, saved and switched.
+TEST_F(ProfileStoreTest, AFileTheLibraryRefusesHidesNoOtherLayout) {
+  const std::string good = encodeProfile(makeProfile("Broken"));
+  const struct {
+    std::string description;
+    std::string text;
+  } cases[] = {
+      {"number too large", "{\"name\": \"Broken\", \"x\": 1e400}"},
+      {"number too large in a frame", good.substr(0, good.find("\"x\": ") + 5) + "1e400" +
+                                          good.substr(good.find(',', good.find("\"x\": ")))},
+      {"negative number too large", "[-1e999]"},
+  };
+  store().save(makeProfile("Home", "2025-01-01T00:00:00Z"));
+  store().save(makeProfile("Work", "2025-02-01T00:00:00Z"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    testing::writeFile(folder() / "profile-42726f6b656e.json", c.text);
+    EXPECT_THROW(decodeProfile(c.text), DecodingError);
+    EXPECT_THAT(names(store().loadProfiles()), ElementsAre("Work", "Home"));
+    // The lookup by name passes over it, …
+    store().replace(makeProfile("Work", "2025-02-01T00:00:00Z"));
+    EXPECT_EQ(store().loadPreviousVersion(makeProfile("Work"))->name, "Work");
+    // … and so do the scans behind saving and automatic apply.
+    store().save(makeProfile("Other", "2024-01-01T00:00:00Z"));
+    store().setAutoRestoreEnabled(makeProfile("Home"), true);
+    EXPECT_THAT(names(store().loadProfiles()), ElementsAre("Work", "Home", "Other"));
+    store().deleteProfile(makeProfile("Other"));
+    store().setAutoRestoreEnabled(makeProfile("Home"), false);
+  }
 }
 
 TEST_F(ProfileStoreTest, EqualDatesKeepTheFoldersOrder) {
