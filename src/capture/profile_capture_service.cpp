@@ -135,7 +135,7 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
     if (display.frame.h > 0) layout.aspectRatio = display.frame.w / display.frame.h;
     profile.displayLayouts.push_back(std::move(layout));
   }
-  profile.capturedAt = clock_.wallTime();
+  profile.capturedAt = std::chrono::floor<Timestamp::duration>(clock_.wallTime());
   profile.autoRestoreEnabled = false;
   return profile;
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "model/errors.h"
+
 namespace stowmere {
 namespace {
 
@@ -22,9 +24,20 @@ bool isAt(std::string_view text, std::size_t pos, char c) {
   return pos < text.size() && text[pos] == c;
 }
 
+// The moments a four-digit year can write: 0000-01-01T00:00:00Z up to 9999-12-31T23:59:59Z.
+bool isWritable(Timestamp time) {
+  constexpr sys_days first{year{0} / January / 1};
+  constexpr sys_days afterLast{year{10000} / January / 1};
+  return time >= first && time < afterLast;
+}
+
 }  // namespace
 
 std::string formatInternetDateTime(Timestamp time) {
+  if (!isWritable(time)) {
+    throw EncodingError(fmt::format("the date is outside the years 0000–9999 ({} µs from 1970)",
+                                    time.time_since_epoch().count()));
+  }
   const auto wholeSeconds = floor<seconds>(time);
   const auto day = floor<days>(wholeSeconds);
   const year_month_day date{day};
@@ -47,13 +60,13 @@ std::optional<Timestamp> parseInternetDateTime(std::string_view text) {
   if (!date.ok() || *h > 23 || *mi > 59 || *s > 59) return std::nullopt;
 
   std::size_t pos = 19;
-  nanoseconds fraction{0};
+  microseconds fraction{0};
   if (isAt(text, pos, '.')) {
     ++pos;
     const std::size_t start = pos;
-    std::int64_t scale = 100'000'000;
+    std::int64_t scale = 100'000;  // digits past the sixth are dropped (rounding down)
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      fraction += nanoseconds{(text[pos] - '0') * scale};
+      fraction += microseconds{(text[pos] - '0') * scale};
       scale /= 10;
       ++pos;
     }
@@ -75,8 +88,11 @@ std::optional<Timestamp> parseInternetDateTime(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
 
-  const auto local = sys_days{date} + hours{*h} + minutes{*mi} + seconds{*s} + fraction;
-  return time_point_cast<Timestamp::duration>(local - offset);
+  const Timestamp local = sys_days{date} + hours{*h} + minutes{*mi} + seconds{*s} + fraction;
+  const Timestamp utc = local - offset;
+  // An offset may carry a moment of the year 0000 or 9999 past what the writer could write back.
+  if (!isWritable(utc)) return std::nullopt;
+  return utc;
 }
 
 }  // namespace stowmere

@@ -14,7 +14,10 @@
 
 namespace stowmere {
 
-using Timestamp = std::chrono::system_clock::time_point;
+// A calendar moment in microseconds: a 64-bit count reaches ±292,000 years, so every date a file
+// can hold (the years 0000 to 9999) is kept exactly. The system clock's nanoseconds would wrap
+// outside 1677–2262.
+using Timestamp = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
 
 // A window's frame in units of its display's frame. Neither rounded nor clamped: a window that
 // overhangs its display has x or y below 0, or x + w above 1.

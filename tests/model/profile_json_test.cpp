@@ -219,6 +219,47 @@ TEST(ProfileJsonTest, MalformedJsonIsADecodingError) {
   EXPECT_THROW(decodeProfile(""), DecodingError);
 }
 
+// Every date a four-digit year can write reads back as itself, far outside the years a
+// nanosecond clock can count (about 1677 to 2262).
+TEST(InternetDateTimeTest, EveryWritableDateRoundTrips) {
+  const struct {
+    const char* text;
+    std::int64_t secondsSince1970;
+  } cases[] = {
+      {"0001-01-01T00:00:00Z", -62'135'596'800}, {"1677-09-21T00:12:43Z", -9'223'372'037},
+      {"1677-09-21T00:00:00Z", -9'223'372'800},  {"1970-01-01T00:00:00Z", 0},
+      {"2262-04-11T23:47:16Z", 9'223'372'036},   {"2262-04-12T00:00:00Z", 9'223'372'800},
+      {"2500-01-01T00:00:00Z", 16'725'225'600},  {"9999-12-31T23:59:59Z", 253'402'300'799},
+      {"0000-01-01T00:00:00Z", -62'167'219'200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto time = parseInternetDateTime(c.text);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(floor<seconds>(time->time_since_epoch()).count(), c.secondsSince1970);
+    EXPECT_EQ(formatInternetDateTime(*time), c.text);
+
+    StowmereProfile profile = fullProfile();
+    profile.capturedAt = *time;
+    const StowmereProfile read = decodeProfile(encodeProfile(profile));
+    EXPECT_EQ(read, profile);
+    EXPECT_THAT(encodeProfile(read), HasSubstr(std::string("\"capturedAt\": \"") + c.text));
+  }
+}
+
+// A date whose UTC moment no four-digit year can write is refused, never written back altered.
+TEST(InternetDateTimeTest, DatesBeyondWhatCanBeWrittenBackAreRefused) {
+  for (const char* text : {"0000-01-01T00:00:00+00:01", "9999-12-31T23:59:59-00:01"}) {
+    EXPECT_FALSE(parseInternetDateTime(text)) << text;
+    nlohmann::json document = profileToJson(fullProfile());
+    document["capturedAt"] = text;
+    EXPECT_THROW(decodeProfile(document.dump()), DecodingError) << text;
+  }
+  StowmereProfile profile = fullProfile();
+  profile.capturedAt = Timestamp(sys_days{year{10000} / January / 1}.time_since_epoch());
+  EXPECT_THROW(encodeProfile(profile), EncodingError);
+}
+
 TEST(InternetDateTimeTest, ReadsZonesAndFractionsAndWritesWholeSecondsInUtc) {
   EXPECT_EQ(formatInternetDateTime(at("2025-03-01T10:30:00+01:00")), "2025-03-01T09:30:00Z");
   EXPECT_EQ(formatInternetDateTime(at("2025-03-01T09:30:00.999Z")), "2025-03-01T09:30:00Z");

@@ -352,6 +352,23 @@ TEST_F(ProfileStoreTest, RenameMovesTheLayoutAndItsPreviousVersion) {
   EXPECT_THAT(files(), ElementsAre(".previous-profile-776f726b.json", "profile-776f726b.json"));
 }
 
+// A rename writes both versions again: their dates must come back as they were, whatever year.
+TEST_F(ProfileStoreTest, RenameKeepsDatesOfAnyYear) {
+  for (const char* date : {"0001-01-01T00:00:00Z", "1677-09-21T00:00:00Z", "2262-04-12T00:00:00Z",
+                           "2500-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+    SCOPED_TRACE(date);
+    store().save(makeProfile("Old", "1600-06-01T12:00:00Z"));
+    store().replace(makeProfile("Old", date));
+    store().rename(makeProfile("Old", date), "New");
+    EXPECT_EQ(store().loadProfiles(), std::vector<StowmereProfile>{makeProfile("New", date)});
+    EXPECT_THAT(testing::readFile(folder() / "profile-4e6577.json"),
+                ::testing::HasSubstr(std::string("\"capturedAt\": \"") + date + "\""));
+    EXPECT_EQ(store().loadPreviousVersion(makeProfile("New"))->capturedAt,
+              makeProfile("x", "1600-06-01T12:00:00Z").capturedAt);
+    store().deleteProfile(makeProfile("New"));
+  }
+}
+
 TEST_F(ProfileStoreTest, RenameRefusesATakenNameAndAMissingLayout) {
   store().save(makeProfile("Home"));
   store().save(makeProfile("Work"));
