@@ -88,7 +88,7 @@ ModelSession::~ModelSession() { model().setChangeHandler({}); }
 StowmereProfile ModelSession::layoutNamed(const std::string& name) {
   const auto wanted = trimmedComposed(name);
   for (const auto& profile : state().profiles) {
-    if (profile.name == wanted) return profile;
+    if (trimmedComposed(profile.name) == wanted) return profile;
   }
   throw StowmereError::profileNotFound(name);
 }

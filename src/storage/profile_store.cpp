@@ -201,7 +201,7 @@ void ProfileStore::setAutoRestoreEnabled(const StowmereProfile& profile, bool en
     }
     const std::string signature = stored.displaySignature();
     for (StowmereProfile other : loadProfiles()) {
-      if (other.name != stored.name && other.autoRestoreEnabled &&
+      if (trimmedComposed(other.name) != trimmedComposed(stored.name) && other.autoRestoreEnabled &&
           other.displaySignature() == signature) {
         other.autoRestoreEnabled = false;
         save(other);

@@ -178,6 +178,26 @@ TEST_F(LayoutCommandsScenario, ListAndShowDescribeTheLayout) {
   EXPECT_EQ(json.at("profile").at("name"), "Work");
 }
 
+// Another tool wrote the name with a space in front: it is still the layout "Work", shown by that
+// name and not saved over.
+TEST_F(LayoutCommandsScenario, ALayoutNamedByAnotherToolKeepsItsName) {
+  ASSERT_EQ(run({"save", "Work"}).exitCode, 0);
+  const auto file = data() / "profile-576f726b.json";
+  std::string text = testing::readFile(file);
+  const auto at = text.find("\"name\": \"Work\"");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + 9, " ");
+  testing::writeFile(file, text);
+  const auto before = dataFolder();
+
+  const auto saved = run({"save", "Work"});
+  EXPECT_EQ(saved.exitCode, 1);
+  EXPECT_THAT(saved.err, HasSubstr("A layout named “Work” already exists."));
+  EXPECT_EQ(dataFolder(), before);
+  const auto shown = run({"show", "Work"});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+}
+
 TEST_F(LayoutCommandsScenario, StatusShowsTheRuntimeTheWindowSystemTheSetupAndTheDisplays) {
   const auto status = run({"--json", "status"});
   EXPECT_EQ(status.exitCode, 0) << status.err;

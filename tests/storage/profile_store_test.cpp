@@ -339,6 +339,31 @@ TEST_F(ProfileStoreTest, SavingANewLayoutRefusesANameThatIsTaken) {
   EXPECT_EQ(store().loadProfiles().size(), 2u);
 }
 
+// Another tool may write a name that is not in normalized form; it is the same name all the same.
+TEST_F(ProfileStoreTest, SavingANewLayoutRefusesATakenNameWrittenUnnormalized) {
+  const struct {
+    std::string description;
+    std::string file;
+    std::string storedName;
+  } cases[] = {
+      {"leading space at the derived file", "profile-576f726b.json", " Work"},
+      {"line break in a file of another name", "work.json", "Work\n"},
+      {"decomposed accent", "profile-576f726b.json", "Wo\u0308rk"},
+  };
+  store();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    StowmereProfile stored = makeProfile(c.storedName, "2025-01-01T00:00:00Z");
+    testing::writeFile(folder() / c.file, encodeProfile(stored));
+    const std::string wanted = trimmedComposed(c.storedName);
+    expectStowmereError([&] { store().saveNew(makeProfile(wanted, "2025-02-01T00:00:00Z")); },
+                        StowmereError::profileAlreadyExists(wanted));
+    EXPECT_EQ(decodeProfile(testing::readFile(folder() / c.file)), stored);
+    EXPECT_THAT(files(), ElementsAre(c.file));
+    fs::remove(folder() / c.file);
+  }
+}
+
 TEST_F(ProfileStoreTest, RenameMovesTheLayoutAndItsPreviousVersion) {
   store().save(makeProfile("Work", "2025-01-01T00:00:00Z"));
   store().replace(makeProfile("Work", "2025-02-01T00:00:00Z"));
