@@ -30,6 +30,22 @@ std::string lowerHex(std::string_view bytes) {
   return hex;
 }
 
+// The folder a path names, spelled so that looking at it does not follow a link: "Profiles/" and
+// "Profiles/." name the item "Profiles" but make the system look through it when it is a link.
+fs::path folderItself(const fs::path& path) {
+  std::string text = path.string();
+  for (;;) {
+    if (text.size() > 1 && text.ends_with('/')) {
+      text.pop_back();
+    } else if (text.size() > 2 && text.ends_with("/.")) {
+      text.resize(text.size() - 2);
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
 [[noreturn]] void unsafeFile() {
   throw ProfileStoreSecurityError(ProfileStoreSecurityError::Case::unsafeProfileFile);
 }
@@ -37,7 +53,7 @@ std::string lowerHex(std::string_view bytes) {
 }  // namespace
 
 ProfileStore::ProfileStore(FileSystemAccessing& fileSystem, fs::path directory)
-    : fileSystem_(fileSystem), directory_(std::move(directory)) {
+    : fileSystem_(fileSystem), directory_(folderItself(directory)) {
   prepareStorageDirectory();
 }
 

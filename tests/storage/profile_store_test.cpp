@@ -108,8 +108,13 @@ TEST_F(ProfileStoreTest, RefusesAFolderThatIsALinkOrAFile) {
   fs::create_directories(temp_ / "elsewhere");
   fs::create_directories(folder().parent_path());
   fs::create_directory_symlink(temp_ / "elsewhere", folder());
-  expectSecurityError([&] { ProfileStore(fileSystem_, folder()); },
-                      ProfileStoreSecurityError::Case::unsafeStorageLocation);
+  // However the path is spelled, the folder itself is checked, not where the link leads.
+  for (const char* suffix : {"", "/", "/.", "//", "/./", "/./."}) {
+    SCOPED_TRACE(std::string("spelled with \"") + suffix + "\"");
+    expectSecurityError([&] { ProfileStore(fileSystem_, folder().string() + suffix); },
+                        ProfileStoreSecurityError::Case::unsafeStorageLocation);
+  }
+  EXPECT_TRUE(fs::is_empty(temp_ / "elsewhere"));
 
   testing::writeFile(temp_ / "plain-file", "x");
   expectSecurityError([&] { ProfileStore(fileSystem_, temp_ / "plain-file"); },
