@@ -130,6 +130,14 @@ std::optional<fs::path> ProfileStore::locateProfileFile(std::string_view name) {
   return std::nullopt;
 }
 
+void ProfileStore::removeQuietly(const fs::path& path) {
+  try {
+    fileSystem_.remove(path);
+  } catch (const Failure&) {
+    // The failure that stopped the operation is the one reported.
+  }
+}
+
 void ProfileStore::removePreviousVersion(std::string_view name) {
   const fs::path previous = previousVersionFileURL(name);
   if (fileSystem_.status(previous).exists) fileSystem_.remove(previous);
@@ -203,7 +211,9 @@ void ProfileStore::replace(const StowmereProfile& profile) {
   copy.name = normalizedProfileName(profile.name);
   const std::string data = encodeWithinLimit(copy);
   const Stored stored = loadStored(profile);
-  writeAtomically(encodeProfile(stored.profile), previousVersionFileURL(stored.profile.name));
+  // Re-encoded (pretty printed), a compact file may outgrow the limit; the replacement is refused
+  // before anything is written rather than keep a previous version that could never be read.
+  writeAtomically(encodeWithinLimit(stored.profile), previousVersionFileURL(stored.profile.name));
   // The stored layout was just read from its file; when that is the target, it isn't read again.
   const bool storedAtTarget = stored.path == profileFileURL(copy.name);
   saveNormalized(copy, data, storedAtTarget ? &stored.profile : nullptr);
@@ -246,14 +256,26 @@ void ProfileStore::rename(const StowmereProfile& profile, std::string_view newNa
   if (const auto holder = locateProfileFile(normalized); holder && *holder != *old) {
     throw StowmereError::profileAlreadyExists(normalized);
   }
-  if (auto previous = loadPreviousVersion(profile)) {
-    previous->name = normalized;
-    writeAtomically(encodeProfile(*previous), previousVersionFileURL(normalized));
-  }
   StowmereProfile renamed = profile;
   renamed.name = normalized;
+  // Both versions are encoded, and checked against the limit, before either is written.
+  const std::string data = encodeWithinLimit(renamed);
   const fs::path target = profileFileURL(normalized);
-  writeAtomically(encodeWithinLimit(renamed), target);
+  const fs::path previousTarget = previousVersionFileURL(normalized);
+  bool wrotePrevious = false;
+  if (auto previous = loadPreviousVersion(profile)) {
+    previous->name = normalized;
+    writeAtomically(encodeWithinLimit(*previous), previousTarget);
+    wrotePrevious = true;
+  }
+  try {
+    writeAtomically(data, target);
+  } catch (const Failure&) {
+    // The layout keeps its old name. A previous version left under the new one would pass for
+    // the history of the next layout of that name.
+    if (wrotePrevious && *old != target) removeQuietly(previousTarget);
+    throw;
+  }
   if (*old != target) {
     fileSystem_.remove(*old);
     removePreviousVersion(profile.name);

@@ -49,6 +49,8 @@ class ProfileStore final : public ProfileStoring {
   bool isSafeProfileFile(const std::filesystem::path& path);
   void writeAtomically(std::string_view data, const std::filesystem::path& path);
   void removePreviousVersion(std::string_view name);
+  // Best effort, while another failure is on its way out.
+  void removeQuietly(const std::filesystem::path& path);
   // `save` of a layout whose name is already normalized, with its encoding at hand. `atTarget`:
   // the layout its target file holds, when the caller has just read it.
   void saveNormalized(const StowmereProfile& profile, std::string_view data,

@@ -228,6 +228,50 @@ TEST_F(ProfileStoreTest, RefusesToWriteALayoutTooLargeToReadBack) {
   EXPECT_THAT(files(), ElementsAre("profile-48756765.json"));
 }
 
+// A compact file within the limit that grows past it once pretty printed can't become a previous
+// version: the operation is refused and nothing on disk changes.
+TEST_F(ProfileStoreTest, RefusesAPreviousVersionTooLargeToReadBack) {
+  StowmereProfile compact = makeProfile("Big", "2025-01-01T00:00:00Z");
+  while (profileToJson(compact).dump().size() < ProfileStore::kMaximumFileSize - 4096) {
+    compact.placements.insert(compact.placements.end(), 1000, compact.placements.front());
+  }
+  const std::string text = profileToJson(compact).dump();
+  ASSERT_LE(text.size(), ProfileStore::kMaximumFileSize);
+  ASSERT_GT(encodeProfile(compact).size(), ProfileStore::kMaximumFileSize);
+
+  const struct {
+    std::string description;
+    std::function<void(ProfileStore&)> operation;
+  } cases[] = {
+      {"replace", [](ProfileStore& s) { s.replace(makeProfile("Big", "2025-02-01T00:00:00Z")); }},
+      {"rename", [](ProfileStore& s) { s.rename(makeProfile("Small"), "Big"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    store();
+    if (c.description == "rename") {
+      // The compact file is the previous version of the layout being renamed.
+      testing::writeFile(folder() / "profile-536d616c6c.json", encodeProfile(makeProfile("Small")));
+      StowmereProfile previous = compact;
+      previous.name = "Small";
+      testing::writeFile(folder() / ".previous-profile-536d616c6c.json",
+                         profileToJson(previous).dump());
+    } else {
+      testing::writeFile(folder() / "profile-426967.json", text);
+    }
+    const auto before = files();
+    std::vector<std::string> contents;
+    for (const auto& file : before) contents.push_back(testing::readFile(folder() / file));
+    expectSecurityError([&] { c.operation(store()); },
+                        ProfileStoreSecurityError::Case::unsafeProfileFile);
+    EXPECT_EQ(files(), before);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(testing::readFile(folder() / before[i]), contents[i]) << before[i];
+    }
+    for (const auto& file : before) fs::remove(folder() / file);
+  }
+}
+
 TEST_F(ProfileStoreTest, ReplaceKeepsExactlyOnePreviousVersion) {
   StowmereProfile first = makeProfile("Work", "2025-01-01T00:00:00Z");
   store().save(first);
@@ -453,6 +497,64 @@ TEST_F(ProfileStoreTest, AFailedWriteLeavesTheOldContent) {
     EXPECT_THROW(store().save(makeProfile("Work", "2025-09-09T00:00:00Z")), Failure);
     EXPECT_EQ(testing::readFile(folder() / "profile-576f726b.json"), before);
     EXPECT_THAT(files(), ElementsAre("profile-576f726b.json"));
+  }
+}
+
+// Replacing and renaming write two files. Whichever step fails, the failure is reported and no
+// layout is lost: the current content still reads back, with a previous version.
+TEST_F(ProfileStoreTest, AnOperationFailingPartWayLosesNothing) {
+  const StowmereProfile older = makeProfile("Work", "2025-01-01T00:00:00Z");
+  const StowmereProfile current = makeProfile("Work", "2025-02-01T00:00:00Z");
+  const struct {
+    std::string description;
+    Op operation;
+    int skip;
+    int errorNumber;
+    std::function<void(ProfileStore&)> run;
+  } cases[] = {
+      {"replace, reading the stored layout", Op::readFile, 0, EACCES,
+       [](ProfileStore& s) { s.replace(makeProfile("Work", "2025-03-01T00:00:00Z")); }},
+      {"replace, the second file not created", Op::createFile, 1, ENOSPC,
+       [](ProfileStore& s) { s.replace(makeProfile("Work", "2025-03-01T00:00:00Z")); }},
+      {"replace, the second file not moved", Op::moveReplacing, 1, EIO,
+       [](ProfileStore& s) { s.replace(makeProfile("Work", "2025-03-01T00:00:00Z")); }},
+      {"rename, the second file not created", Op::createFile, 1, ENOSPC,
+       [&](ProfileStore& s) { s.rename(current, "Home"); }},
+      {"rename, the second file not moved", Op::moveReplacing, 1, EIO,
+       [&](ProfileStore& s) { s.rename(current, "Home"); }},
+      {"rename, the old file not removed", Op::remove, 0, EACCES,
+       [&](ProfileStore& s) { s.rename(current, "Home"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    for (const auto& file : fs::directory_iterator(store().directory())) fs::remove(file.path());
+    store().save(older);
+    store().replace(current);
+    fileSystem_.failNext(c.operation, 1, c.errorNumber, c.skip);
+    EXPECT_THROW(c.run(store()), Failure);
+    fileSystem_.failNext(c.operation, 0);
+
+    // Every layout listed is the current content under one of its names; the original is there.
+    const auto profiles = store().loadProfiles();
+    ASSERT_FALSE(profiles.empty());
+    bool originalFound = false;
+    for (auto profile : profiles) {
+      const std::string listedName = profile.name;
+      profile.name = "Work";
+      EXPECT_EQ(profile, current) << listedName;
+      if (listedName == "Work") {
+        originalFound = true;
+        const auto previous = store().loadPreviousVersion(makeProfile("Work"));
+        ASSERT_TRUE(previous);
+        EXPECT_TRUE(*previous == older || *previous == current);
+      }
+    }
+    EXPECT_TRUE(originalFound || names(profiles) == std::vector<std::string>{"Home"});
+    // A rename that did not happen leaves no previous version under the new name, where it
+    // would pass for the history of a later layout of that name.
+    if (std::ranges::count(names(profiles), "Home") == 0) {
+      EXPECT_FALSE(fs::exists(folder() / ".previous-profile-486f6d65.json"));
+    }
   }
 }
 
