@@ -165,10 +165,17 @@ SystemError::SystemError(int errorNumber, std::string description)
   setEnglishText(description_);
 }
 
+SystemError::SystemError(int errorNumber, std::string description, std::string englishText)
+    : errorNumber_(errorNumber), description_(std::move(description)) {
+  setEnglishText(std::move(englishText));
+}
+
 SystemError SystemError::fromErrno(int errorNumber, std::string_view operation,
                                    std::string_view path) {
-  return SystemError(errorNumber,
-                     fmt::format("{} “{}”: {}", operation, path, std::strerror(errorNumber)));
+  const std::string key = fmt::format("{} “{{}}”: {{}}", operation);
+  const std::string_view reason = std::strerror(errorNumber);
+  return SystemError(errorNumber, text(Language::localized, key, path, reason),
+                     text(Language::english, key, path, reason));
 }
 
 FileWriteError::FileWriteError(std::string detail) : detail_(std::move(detail)) {

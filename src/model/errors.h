@@ -113,8 +113,12 @@ class DescribedFailure : public Failure {
 // system's own description of what went wrong and the error number behind it.
 class SystemError final : public Failure {
  public:
+  // `description` is shown as it is: the raiser localized it.
   SystemError(int errorNumber, std::string description);
-  // "<operation> “<path>”: <strerror>" for a failed call on a file.
+  // `description` localized, `englishText` the same sentence in English for `what()`.
+  SystemError(int errorNumber, std::string description, std::string englishText);
+  // "<operation> “<path>”: <strerror>" for a failed call on a file. The operation is the start of
+  // the sentence, which is looked up whole ("Opening “{}”: {}") so that a catalog can reorder it.
   static SystemError fromErrno(int errorNumber, std::string_view operation, std::string_view path);
   int errorNumber() const { return errorNumber_; }
   std::string errorDescription() const override { return description_; }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "model/errors.h"
+#include "model/localization.h"
 
 namespace stowmere {
 namespace {
@@ -12,7 +13,9 @@ namespace fs = std::filesystem;
 fs::path home(const EnvironmentLookup& environment) {
   const auto value = environment("HOME");
   if (!value || value->empty() || fs::path(*value).is_relative()) {
-    throw SystemError(ENOENT, "The home folder is unknown: HOME is not set to an absolute path.");
+    constexpr std::string_view kMessage =
+        "The home folder is unknown: HOME is not set to an absolute path.";
+    throw SystemError(ENOENT, localized(kMessage), std::string(kMessage));
   }
   return *value;
 }
