@@ -1,6 +1,9 @@
 #include "model/errors.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 
 #include "model/localization.h"
@@ -10,68 +13,80 @@ namespace {
 
 using Case = StowmereError::Case;
 
-std::vector<StowmereError> everyCase() {
-  return {
-      StowmereError::zaraZuzaOperationFailed("Connected displays couldn’t be read."),
-      StowmereError::windowNotFound(42),
-      StowmereError::missionControlControlNotFound("no button"),
-      StowmereError::missionControlActionFailed("press failed"),
-      StowmereError::profileNotFound("Work"),
-      StowmereError::profileAlreadyExists("Work"),
-      StowmereError::spaceCreationTimedOut(2),
-      StowmereError::of(Case::zaraZuzaUnavailable),
-      StowmereError::of(Case::accessibilityPermissionMissing),
-      StowmereError::of(Case::restoreCancelled),
-      StowmereError::of(Case::profileNameInvalid),
-      StowmereError::of(Case::profileRequiresUpdateForAutomation),
-      StowmereError::of(Case::finderAutomationPermissionMissing),
-      StowmereError::of(Case::finderFolderReadFailed),
-      StowmereError::of(Case::finderWindowMatchAmbiguous),
-  };
-}
+struct ErrorRow {
+  StowmereError error;
+  std::string message;
+  std::string_view telemetryCode;
+};
 
-TEST(StowmereErrorTest, MessagesCarryTheirValuesWithTypographicPunctuation) {
-  const struct {
-    StowmereError error;
-    std::string message;
-  } cases[] = {
+// Every case, with the exact text a user reads and the code error reports carry.
+std::vector<ErrorRow> everyCase() {
+  return {
       {StowmereError::zaraZuzaOperationFailed("Connected displays couldn’t be read."),
-       "Connected displays couldn’t be read."},
-      {StowmereError::profileNotFound("Work"),
-       "The “Work” layout couldn’t be found. Refresh the list, then try again."},
-      {StowmereError::profileAlreadyExists("Café Días"),
-       "A layout named “Café Días” already exists."},
-      {StowmereError::spaceCreationTimedOut(2),
-       "A new Desktop couldn’t be created on Display 2. Try again."},
-      {StowmereError::windowNotFound(42),
-       "The window is no longer open, so it couldn’t be placed."},
+       "Connected displays couldn’t be read.", "pane_core_operation_failed"},
+      {StowmereError::windowNotFound(42), "The window is no longer open, so it couldn’t be placed.",
+       "window_not_found"},
       {StowmereError::missionControlControlNotFound("detail never shown"),
-       "Stowmere couldn’t find the Desktop controls. Try again or check for an app update."},
+       "Stowmere couldn’t find the Desktop controls. Try again or check for an app update.",
+       "mission_control_control_not_found"},
+      {StowmereError::missionControlActionFailed("press failed"),
+       "A new Desktop couldn’t be created. Wait a moment, then try again.",
+       "mission_control_action_failed"},
+      {StowmereError::profileNotFound("Work"),
+       "The “Work” layout couldn’t be found. Refresh the list, then try again.",
+       "profile_not_found"},
+      {StowmereError::profileAlreadyExists("Café Días"),
+       "A layout named “Café Días” already exists.", "profile_already_exists"},
+      {StowmereError::spaceCreationTimedOut(2),
+       "A new Desktop couldn’t be created on Display 2. Try again.", "space_creation_timed_out"},
+      {StowmereError::of(Case::zaraZuzaUnavailable),
+       "Stowmere can’t manage windows on this version of macOS.", "pane_core_unavailable"},
+      {StowmereError::of(Case::accessibilityPermissionMissing),
+       "Accessibility permission is required for Stowmere to move windows.",
+       "accessibility_permission_missing"},
+      {StowmereError::of(Case::restoreCancelled), "The layout was stopped before it finished.",
+       "restore_cancelled"},
+      {StowmereError::of(Case::profileNameInvalid),
+       "Use letters, numbers, spaces, hyphens, or underscores in the layout name.",
+       "profile_name_invalid"},
+      {StowmereError::of(Case::profileRequiresUpdateForAutomation),
+       "Update this layout with the current setup before turning on automatic apply.",
+       "profile_requires_update"},
       {StowmereError::of(Case::finderAutomationPermissionMissing),
        "Allow Stowmere to control Finder in System Settings > Privacy & Security > Automation, "
-       "then "
-       "save the layout again."},
+       "then save the layout again.",
+       "finder_automation_permission_missing"},
+      {StowmereError::of(Case::finderFolderReadFailed),
+       "Stowmere couldn’t read the folder in an open Finder window. Close and reopen that Finder "
+       "window, then save the layout again.",
+       "finder_folder_read_failed"},
+      {StowmereError::of(Case::finderWindowMatchAmbiguous),
+       "Two Finder windows look identical. Move or resize one of them slightly, then save the "
+       "layout again.",
+       "finder_window_match_ambiguous"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.error.errorDescription(), c.message);
-    EXPECT_STREQ(c.error.what(), c.message.c_str());
+}
+
+TEST(StowmereErrorTest, EveryCaseHasItsMessageAndTelemetryCode) {
+  for (const auto& row : everyCase()) {
+    SCOPED_TRACE(row.telemetryCode);
+    EXPECT_EQ(row.error.errorDescription(), row.message);
+    EXPECT_STREQ(row.error.what(), row.message.c_str());
+    EXPECT_EQ(row.error.telemetryCode(), row.telemetryCode);
   }
 }
 
-TEST(StowmereErrorTest, EveryCaseHasAMessageAndADistinctTelemetryCode) {
-  const auto errors = everyCase();
-  ASSERT_EQ(errors.size(), static_cast<std::size_t>(StowmereError::caseCount));
+TEST(StowmereErrorTest, TheTableCoversEveryCaseWithDistinctCodes) {
+  const auto rows = everyCase();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(StowmereError::caseCount));
   std::set<std::string_view> codes;
   std::set<Case> cases;
-  for (const auto& error : errors) {
-    EXPECT_FALSE(error.errorDescription().empty()) << error.telemetryCode();
-    EXPECT_FALSE(error.telemetryCode().empty());
-    codes.insert(error.telemetryCode());
-    cases.insert(error.errorCase());
+  for (const auto& row : rows) {
+    codes.insert(row.telemetryCode);
+    cases.insert(row.error.errorCase());
   }
-  EXPECT_EQ(codes.size(), errors.size());
-  EXPECT_EQ(cases.size(), errors.size());
-  EXPECT_EQ(StowmereError::of(Case::zaraZuzaUnavailable).telemetryCode(), "pane_core_unavailable");
+  EXPECT_EQ(codes.size(), rows.size());
+  EXPECT_EQ(cases.size(), rows.size());
   EXPECT_EQ(StowmereError::profileNotFound("A").telemetryCode(),
             StowmereError::profileNotFound("B").telemetryCode());
 }
@@ -82,13 +97,42 @@ TEST(StowmereErrorTest, EqualityComparesCaseAndValue) {
   EXPECT_FALSE(StowmereError::profileNotFound("A") == StowmereError::profileAlreadyExists("A"));
 }
 
-TEST(ProfileStoreSecurityErrorTest, Messages) {
-  EXPECT_EQ(ProfileStoreSecurityError(ProfileStoreSecurityError::Case::unsafeStorageLocation)
-                .errorDescription(),
-            "Stowmere blocked an unsafe layout storage folder.");
-  EXPECT_EQ(ProfileStoreSecurityError(ProfileStoreSecurityError::Case::unsafeProfileFile)
-                .errorDescription(),
-            "Stowmere blocked an unsafe layout file.");
+// The other failures: what the user reads, and the English text with its detail for logs.
+TEST(FailureTextTest, EveryKindHasItsMessage) {
+  const auto missing = SystemError::fromErrno(ENOENT, "Opening", "/tmp/x.json");
+  const struct {
+    std::shared_ptr<const Failure> failure;
+    std::string description;
+    std::string english;
+  } cases[] = {
+      {std::make_shared<ProfileStoreSecurityError>(
+           ProfileStoreSecurityError::Case::unsafeStorageLocation),
+       "Stowmere blocked an unsafe layout storage folder.",
+       "Stowmere blocked an unsafe layout storage folder."},
+      {std::make_shared<ProfileStoreSecurityError>(
+           ProfileStoreSecurityError::Case::unsafeProfileFile),
+       "Stowmere blocked an unsafe layout file.", "Stowmere blocked an unsafe layout file."},
+      {std::make_shared<FileWriteError>("disk full"), "The file couldn’t be saved.",
+       "The file couldn’t be saved. (disk full)"},
+      {std::make_shared<DecodingError>("the key “name” is missing"),
+       "The data couldn’t be read because it isn’t in the correct format.",
+       "The data couldn’t be read because it isn’t in the correct format. (the key “name” is "
+       "missing)"},
+      {std::make_shared<EncodingError>("“x” is not a finite number (inf)"),
+       "The data couldn’t be written because it isn’t in the correct format.",
+       "The data couldn’t be written because it isn’t in the correct format. (“x” is not a finite "
+       "number (inf))"},
+      {std::make_shared<SystemError>(missing),
+       std::string("Opening “/tmp/x.json”: ") + std::strerror(ENOENT),
+       std::string("Opening “/tmp/x.json”: ") + std::strerror(ENOENT)},
+      {std::make_shared<DescribedFailure>("There is no window 12."), "There is no window 12.",
+       "There is no window 12."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.failure->errorDescription(), c.description);
+    EXPECT_EQ(c.failure->what(), c.english);
+  }
+  EXPECT_EQ(missing.errorNumber(), ENOENT);
 }
 
 // A catalog that translates one sentence, moving the value, and breaks another.

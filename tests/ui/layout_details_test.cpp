@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace stowmere::ui {
 namespace {
@@ -92,6 +93,33 @@ TEST(LayoutDetailsTest, DesktopsReachTheHighestUsedOrdinalAndEmptyOnesSayEmpty) 
   EXPECT_THAT(applicationTexts(details[1]), ElementsAre("Empty"));
   EXPECT_EQ(desktopCountText(4), "4 Desktops");
   EXPECT_EQ(desktopCountText(1), "1 Desktop");
+}
+
+// Application names are listed as the user's language orders them, letter case aside: neither
+// byte order ("Mail" before "apple") nor case folding alone ("Äpfel" last everywhere) will do.
+TEST(LayoutDetailsTest, ApplicationsAreInTheLanguagesCaseInsensitiveOrder) {
+  const struct {
+    const char* locale;
+    std::string expected;
+  } cases[] = {
+      {"en_US", "Äpfel, apple, Mail, Safari, zsh"},
+      {"sv_SE", "apple, Mail, Safari, zsh, Äpfel"},  // Swedish puts Ä after Z
+  };
+  const icu::Locale previous = icu::Locale::getDefault();
+  StowmereProfile profile;
+  profile.displayLayouts = {{"A", 1, std::nullopt, std::nullopt}};
+  for (const char* app : {"zsh", "Safari", "apple", "Mail", "Äpfel"}) {
+    profile.placements.push_back(at(app, "A", 1));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(c.locale), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    EXPECT_THAT(applicationTexts(layoutDetails(profile, naming).front()), ElementsAre(c.expected));
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(previous, status);
 }
 
 }  // namespace
