@@ -231,10 +231,16 @@ TEST_F(ProfileStoreTest, RefusesToWriteALayoutTooLargeToReadBack) {
 // A compact file within the limit that grows past it once pretty printed can't become a previous
 // version: the operation is refused and nothing on disk changes.
 TEST_F(ProfileStoreTest, RefusesAPreviousVersionTooLargeToReadBack) {
+  // As many windows as fit in the limit written compactly (without any white space).
   StowmereProfile compact = makeProfile("Big", "2025-01-01T00:00:00Z");
-  while (profileToJson(compact).dump().size() < ProfileStore::kMaximumFileSize - 4096) {
-    compact.placements.insert(compact.placements.end(), 1000, compact.placements.front());
-  }
+  const WindowPlacement window = compact.placements.front();
+  const auto compactSize = [&](std::size_t windows) {
+    compact.placements.assign(windows, window);
+    return profileToJson(compact).dump().size();
+  };
+  const std::size_t base = compactSize(1);
+  const std::size_t each = compactSize(2) - base;
+  compactSize(1 + (ProfileStore::kMaximumFileSize - base) / each);
   const std::string text = profileToJson(compact).dump();
   ASSERT_LE(text.size(), ProfileStore::kMaximumFileSize);
   ASSERT_GT(encodeProfile(compact).size(), ProfileStore::kMaximumFileSize);
