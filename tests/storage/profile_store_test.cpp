@@ -254,7 +254,7 @@ TEST_F(ProfileStoreTest, RefusesAPreviousVersionTooLargeToReadBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    store();
+    for (const auto& file : fs::directory_iterator(store().directory())) fs::remove(file.path());
     if (c.description == "rename") {
       // The compact file is the previous version of the layout being renamed.
       testing::writeFile(folder() / "profile-536d616c6c.json", encodeProfile(makeProfile("Small")));
@@ -274,7 +274,6 @@ TEST_F(ProfileStoreTest, RefusesAPreviousVersionTooLargeToReadBack) {
     for (std::size_t i = 0; i < before.size(); ++i) {
       EXPECT_EQ(testing::readFile(folder() / before[i]), contents[i]) << before[i];
     }
-    for (const auto& file : before) fs::remove(folder() / file);
   }
 }
 
