@@ -272,8 +272,10 @@ void ProfileStore::rename(const StowmereProfile& profile, std::string_view newNa
     writeAtomically(data, target);
   } catch (const Failure&) {
     // The layout keeps its old name. A previous version left under the new one would pass for
-    // the history of the next layout of that name.
-    if (wrotePrevious && *old != target) removeQuietly(previousTarget);
+    // the history of the next layout of that name; under its own name it stays.
+    if (wrotePrevious && previousTarget != previousVersionFileURL(profile.name)) {
+      removeQuietly(previousTarget);
+    }
     throw;
   }
   if (*old != target) {

@@ -561,6 +561,17 @@ TEST_F(ProfileStoreTest, AnOperationFailingPartWayLosesNothing) {
       EXPECT_FALSE(fs::exists(folder() / ".previous-profile-486f6d65.json"));
     }
   }
+
+  // Renamed to its own name from a file named otherwise: the previous version it rewrote is its
+  // own and stays.
+  for (const auto& file : fs::directory_iterator(store().directory())) fs::remove(file.path());
+  store().save(older);
+  store().replace(current);
+  fs::rename(folder() / "profile-576f726b.json", folder() / "work.json");
+  fileSystem_.failNext(Op::moveReplacing, 1, EIO, 1);
+  EXPECT_THROW(store().rename(current, " Work"), Failure);
+  EXPECT_EQ(store().loadPreviousVersion(current), older);
+  EXPECT_EQ(store().loadProfiles(), std::vector<StowmereProfile>{current});
 }
 
 TEST_F(ProfileStoreTest, AFailedTemporaryFileIsReportedAsAFileThatCouldNotBeSaved) {
