@@ -166,7 +166,7 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
       for (const auto& window : fresh) freshNumbers.insert(window.id);
       std::vector<ManagedWindow> merged;
       for (auto& window : candidates) {
-        const auto& bundle = bundles_.of(window);
+        const auto bundle = bundles_.of(window);
         if (freshNumbers.contains(window.id) || (bundle && pending.contains(*bundle))) continue;
         merged.push_back(std::move(window));
       }

@@ -68,6 +68,22 @@ TEST(RestoreEngineTest, AReadingFailureEndsTheApply) {
             "Connected displays couldn’t be read.");
 }
 
+TEST(RestoreEngineTest, AnApplicationIsIdentifiedAgainAfterAFailedAnswer) {
+  World world;
+  const auto main = world.addDisplay({0, 0, 1000, 800}, 2, "AAAA");
+  const auto notes = world.addApplication("Notes", "com.apple.Notes").pid;
+  const auto ideas = world.addWindow(notes, "Ideas", world.desktop(main, 1), {0, 0, 300, 300}).id;
+  world.failNext(WorldOperation::bundleIdentifierForProcess);  // the system doesn't answer once
+  EngineHarness harness(world);
+  const auto report =
+      harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", main, 2)}));
+  EXPECT_EQ(report.restored, 1);
+  EXPECT_EQ(report.skipped + report.failed, 0);
+  EXPECT_THAT(messages(report.events), ElementsAre("Notes → Display 1, Desktop 2"));
+  EXPECT_EQ(harness.fake.world().window(ideas).space, world.desktop(main, 2));
+  EXPECT_LT(harness.clock.slept(), 1s) << "waited for an application that was there";
+}
+
 struct CancelCase {
   std::string description;
   WorldOperation trigger;  // the user cancels just before the n-th call of this operation
