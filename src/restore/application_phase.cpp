@@ -214,8 +214,9 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
   }
 
   settled = unionOf(settled, intersection(waitSet, readyNow));
+  // An application that is running but hasn't shown every window is not unavailable: its
+  // placements that find no window are reported as missing windows, and count as skipped.
   const auto notReady = minus(waitSet, settled);
-  unavailable = unionOf(unavailable, notReady);
   for (const auto& bundle : notReady) {
     if (const auto name = appNames.find(bundle); name != appNames.end()) {
       events.push_back(RestoreEvent::make(RestoreEvent::Kind::info,

@@ -51,7 +51,7 @@ struct PlanningInputs {
   std::map<std::string, ManagedDisplay> displaysByUUID;
   std::map<std::int64_t, std::vector<ManagedSpace>> spacesByDisplay;
   std::vector<ManagedWindow> candidates;
-  std::set<std::string> unavailable;  // applications that didn't come up
+  std::set<std::string> unavailable;  // applications that couldn't be found or opened
   std::set<std::string> opened;       // applications this apply opened
   std::map<std::int64_t, std::string> folders;
 };

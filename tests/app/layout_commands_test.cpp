@@ -202,6 +202,30 @@ TEST_F(LayoutCommandsTest, PartialApplyWarnsWithTheSummaryAndTheSupportCode) {
   EXPECT_THAT(harness_.automation.finished, ElementsAre(false));
 }
 
+TEST_F(LayoutCommandsTest, ARunningApplicationsClosedWindowMakesTheApplyPartial) {
+  harness_.save("Work");
+  harness_.start();  // a new session: nothing is known to be applied
+  harness_.edit([](World& world) {
+    for (const auto& window : world.windows) {
+      if (window.title == "Inbox") {
+        userCloseWindow(world, window.id);  // Mail keeps running, without its window
+        break;
+      }
+    }
+  });
+  model().applyProfile(harness_.profile("Work"));
+  harness_.settle();
+
+  ASSERT_TRUE(state().lastRestoreReport);
+  EXPECT_EQ(state().lastRestoreReport->skipped, 1);
+  EXPECT_THAT(
+      state().lastRestoreReport->events,
+      ::testing::Contains(::testing::Field(
+          &RestoreEvent::message, "Mail couldn’t be placed because its saved window isn’t open.")));
+  EXPECT_EQ(state().notice, testing::warning("8 windows placed; 1 window couldn’t be placed."));
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+}
+
 TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUserUnlessACheckIsWaiting) {
   harness_.save("Work");
   for (const bool checkPending : {false, true}) {

@@ -132,7 +132,7 @@ TEST_F(ApplicationPhaseTest, ARunningApplicationGetsOneSecondForItsMissingWindow
   result = run(again, {of("Mail", "com.apple.mail"), of("Mail", "com.apple.mail"),
                        of("Mail", "com.apple.mail")});
   EXPECT_THAT(messages(events), ElementsAre("Mail isn’t ready yet."));
-  EXPECT_THAT(result.unavailable, ElementsAre("com.apple.mail"));
+  EXPECT_THAT(result.unavailable, IsEmpty());  // it is running: a window is missing, not the app
   EXPECT_GE(clock.now() - start, 1s);
   EXPECT_LT(clock.now() - start, 1200ms);
 }
@@ -153,7 +153,7 @@ TEST_F(ApplicationPhaseTest, ALaunchedApplicationThatNeverOpensAWindowIsNotReady
   FakeWindowSystem fake(world, clock);
   const auto result = run(fake, {of("Quiet", "com.example.quiet")});
   EXPECT_THAT(messages(events), ElementsAre("Opening Quiet…", "Quiet isn’t ready yet."));
-  EXPECT_THAT(result.unavailable, ElementsAre("com.example.quiet"));
+  EXPECT_THAT(result.unavailable, IsEmpty());
   EXPECT_THAT(result.opened, ElementsAre("com.example.quiet"));
 }
 
@@ -179,6 +179,46 @@ TEST_F(ApplicationPhaseTest, CancellationWhileWaitingReturnsAtOnce) {
   EXPECT_TRUE(fake.callsOf(WorldOperation::readWindows).empty());
   EXPECT_TRUE(progress.empty());
 }
+
+// A placement whose window never turned up while its application is installed or running is a
+// missing window, which counts as skipped (so the apply is partial); only an application that
+// can't be found or opened is "not available" and left out of the counts (the test below).
+struct MissingWindowCase {
+  std::string description;
+  std::function<void(World&)> script;  // adds "App"
+  std::vector<std::string> messages;
+  std::vector<RestoreEvent::Kind> kinds;
+};
+void PrintTo(const MissingWindowCase& c, std::ostream* os) { *os << c.description; }
+
+class MissingWindowTest : public ApplicationPhaseTest,
+                          public ::testing::WithParamInterface<MissingWindowCase> {};
+
+TEST_P(MissingWindowTest, IsReportedByWhyTheWindowIsMissing) {
+  GetParam().script(world);
+  EngineHarness harness(world);
+  const auto report = harness.apply(profileOf({of("App", "com.example.app", "Inbox")}));
+  EXPECT_THAT(messages(report.events), ::testing::ElementsAreArray(GetParam().messages));
+  EXPECT_THAT(kinds(report.events), ::testing::ElementsAreArray(GetParam().kinds));
+  EXPECT_EQ(report.skipped, 1);
+  EXPECT_EQ(report.restored + report.failed, 0);
+}
+
+using Kind = RestoreEvent::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Engine, MissingWindowTest,
+    ::testing::Values(
+        MissingWindowCase{
+            "RunningWithItsWindowClosed",
+            [](World& w) { w.addApplication("App", "com.example.app"); },
+            {"App isn’t ready yet.", "App couldn’t be placed because its saved window isn’t open."},
+            {Kind::info, Kind::warning}},
+        MissingWindowCase{"OpenedButNeverShowsAWindow",
+                          [](World& w) { w.addApplication("App", "com.example.app", false); },
+                          {"Opening App…", "App isn’t ready yet.",
+                           "App couldn’t be placed because its saved window isn’t open."},
+                          {Kind::info, Kind::info, Kind::warning}}),
+    [](const auto& row) { return row.param.description; });
 
 TEST_F(ApplicationPhaseTest, AnUnavailableApplicationsPlacementIsOnlyNotedInTheReport) {
   world.addApplication("Ghost", "com.example.ghost", false).installed = false;
