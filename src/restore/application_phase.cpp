@@ -1,20 +1,19 @@
 #include "restore/application_phase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <map>
 
 #include "model/localization.h"
+#include "model/profile_name.h"
 #include "restore/restore_planning.h"
 
 namespace stowmere {
 namespace {
 
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::isspace(c) != 0; });
-}
+// Only white space of any script (no-break and ideographic spaces, line separators …): a title
+// that can't tell windows apart.
+bool isBlank(const std::string& text) { return trimmedText(text).empty(); }
 
 std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::set<std::string> result;

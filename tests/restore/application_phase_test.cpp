@@ -24,12 +24,27 @@ TEST(TitleSignatureTest, NeedsEveryTitleOnItsOwnWindow) {
   b.id = 6;
   b.title = "Doc";
   const auto p = placement("Pages", "com.apple.Pages", "Doc", "D", 1);
-  auto blank = p;
-  blank.title = " \n";
   EXPECT_EQ(titleSignature({p, p}, {a, b}), (std::vector<std::int64_t>{5, 6}));
   EXPECT_EQ(titleSignature({p, p}, {a}), std::nullopt);
-  EXPECT_EQ(titleSignature({p, blank}, {a, b}), std::nullopt);
   EXPECT_EQ(titleSignature({}, {a}), std::vector<std::int64_t>{});
+}
+
+TEST(TitleSignatureTest, ATitleOfOnlyWhiteSpaceOfAnyScriptIsBlank) {
+  // ASCII, no-break space, line separator, ideographic space, next line, and a mix.
+  for (const std::string title :
+       {" \n", "\u00A0", "\u2028", "\u3000", "\u0085", "\t\u00A0\u3000 "}) {
+    ManagedWindow window;
+    window.id = 5;
+    window.title = title;
+    auto blank = placement("Pages", "com.apple.Pages", title, "D", 1);
+    EXPECT_EQ(titleSignature({blank}, {window}), std::nullopt) << "title: " << title;
+  }
+  // Not blank: a letter between the spaces.
+  ManagedWindow window;
+  window.id = 5;
+  window.title = "\u00A0x\u3000";
+  EXPECT_EQ(titleSignature({placement("Pages", "com.apple.Pages", window.title, "D", 1)}, {window}),
+            std::vector<std::int64_t>{5});
 }
 
 // One display; each test adds its applications.
