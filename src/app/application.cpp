@@ -95,6 +95,7 @@ struct StowmereApplication::OwnServices {
   std::unique_ptr<SpaceOrderPolicyChecking> spaceOrder;
   std::unique_ptr<AccessibilityAccessRequesting> accessibility;
   std::unique_ptr<SystemSettingsOpening> systemSettings;
+  std::unique_ptr<Logging> logging;
   InactiveAutomation automation;
 };
 
@@ -130,6 +131,7 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
       given.accessibility, own.accessibility);
   auto& systemSettings =
       serviceOr<SystemSettingsOpening, NoSystemSettings>(given.systemSettings, own.systemSettings);
+  auto& logging = serviceOr<Logging, StandardErrorLogging>(given.logging, own.logging);
 
   std::filesystem::path profilesFolder = configuration_.profilesDirectory;
   if (profilesFolder.empty()) profilesFolder = defaultProfilesDirectory(environment, convention);
@@ -142,7 +144,7 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
           systemSettings, *runtime_, given.monitors != nullptr ? *given.monitors : own.automation,
           given.topologyChecker != nullptr ? *given.topologyChecker : own.automation,
           given.transition != nullptr ? *given.transition : own.automation, platform_.mainLoop,
-          platform_.background, platform_.clock},
+          platform_.background, platform_.clock, logging},
       configuration_.runsAutomaticChecks);
 }
 

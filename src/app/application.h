@@ -16,6 +16,7 @@
 #include "platform/environment.h"
 #include "platform/file_locking.h"
 #include "platform/file_system.h"
+#include "platform/logging.h"
 #include "platform/scheduler.h"
 
 namespace stowmere {
@@ -44,6 +45,7 @@ struct ServiceReplacements {
   ModelMonitoring* monitors = nullptr;
   AutomaticTopologyChecking* topologyChecker = nullptr;
   RestoreTransitionControlling* transition = nullptr;
+  Logging* logging = nullptr;
 };
 
 struct ApplicationConfiguration {

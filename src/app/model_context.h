@@ -28,6 +28,7 @@
 #include "model/profile.h"
 #include "platform/background_runner.h"
 #include "platform/clock.h"
+#include "platform/logging.h"
 #include "platform/scheduler.h"
 #include "restore/restore_engine.h"
 
@@ -79,6 +80,7 @@ struct AppModelCollaborators {
   Scheduler& mainLoop;
   BackgroundRunning& background;
   Clock& clock;
+  Logging& logging;
 };
 
 // The user-facing text of a failure that crossed from the background or a service.

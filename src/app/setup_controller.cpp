@@ -1,5 +1,6 @@
 #include "app/setup_controller.h"
 
+#include "model/errors.h"
 #include "model/localization.h"
 #include "model/profile_name.h"
 
@@ -16,6 +17,35 @@ std::optional<StowmereOnboardingStep> storedOnboardingStep(PreferencesStoring& p
   const auto* number = std::get_if<std::int64_t>(&*stored);
   if (number == nullptr || *number < 0 || *number > 3) return std::nullopt;
   return static_cast<StowmereOnboardingStep>(*number);
+}
+
+// The log's line for a login-item change that failed: what kind of error it was, its number, its
+// text and, where the error keeps one, its cause.
+std::string loginItemFailureLine(const std::exception_ptr& error) {
+  std::string domain = "unknown";
+  long long code = 0;
+  std::string description = "unknown";
+  std::string reason = "none";
+  try {
+    std::rethrow_exception(error);
+  } catch (const SystemError& failure) {
+    domain = "system";
+    code = failure.errorNumber();
+    description = failure.errorDescription();
+  } catch (const FileWriteError& failure) {
+    domain = "stowmere";
+    description = failure.errorDescription();
+    reason = failure.detail();
+  } catch (const Failure& failure) {
+    domain = "stowmere";
+    description = failure.errorDescription();
+  } catch (const std::exception& failure) {
+    domain = "exception";
+    description = failure.what();
+  } catch (...) {
+  }
+  return "Open at Login update failed: domain=" + domain + ", code=" + std::to_string(code) +
+         ", description=" + description + ", reason=" + reason;
 }
 
 }  // namespace
@@ -211,6 +241,7 @@ void SetupController::setLaunchAtLoginEnabled(bool on) {
     }
   } catch (...) {
     const auto error = std::current_exception();
+    context_.services.logging.error("LoginItem", loginItemFailureLine(error));
     state.launchAtLoginStatus = loginItem.status();
     context_.failureNotice(on ? localized("Open at Login couldn’t be enabled.")
                               : localized("Open at Login couldn’t be disabled."));

@@ -1,20 +1,19 @@
 #include "restore/application_phase.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <map>
 
 #include "model/localization.h"
+#include "model/profile_name.h"
 #include "restore/restore_planning.h"
 
 namespace stowmere {
 namespace {
 
-bool isBlank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::isspace(c) != 0; });
-}
+// Only white space of any script (no-break and ideographic spaces, line separators …): a title
+// that can't tell windows apart.
+bool isBlank(const std::string& text) { return trimmedText(text).empty(); }
 
 std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
   std::set<std::string> result;
@@ -166,7 +165,7 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
       for (const auto& window : fresh) freshNumbers.insert(window.id);
       std::vector<ManagedWindow> merged;
       for (auto& window : candidates) {
-        const auto& bundle = bundles_.of(window);
+        const auto bundle = bundles_.of(window);
         if (freshNumbers.contains(window.id) || (bundle && pending.contains(*bundle))) continue;
         merged.push_back(std::move(window));
       }
@@ -214,8 +213,9 @@ ApplicationPhaseResult ApplicationPhase::prepareApplications(
   }
 
   settled = unionOf(settled, intersection(waitSet, readyNow));
+  // An application that is running but hasn't shown every window is not unavailable: its
+  // placements that find no window are reported as missing windows, and count as skipped.
   const auto notReady = minus(waitSet, settled);
-  unavailable = unionOf(unavailable, notReady);
   for (const auto& bundle : notReady) {
     if (const auto name = appNames.find(bundle); name != appNames.end()) {
       events.push_back(RestoreEvent::make(RestoreEvent::Kind::info,

@@ -23,7 +23,7 @@ namespace stowmere {
 
 struct ApplicationPhaseResult {
   std::vector<ManagedWindow> candidates;  // the standard windows after waiting
-  std::set<std::string> unavailable;      // applications that failed to come up
+  std::set<std::string> unavailable;      // applications that couldn't be found or opened
   std::set<std::string> opened;           // applications opened by this phase
   friend bool operator==(const ApplicationPhaseResult&, const ApplicationPhaseResult&) = default;
 };

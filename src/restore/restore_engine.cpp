@@ -142,8 +142,10 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
   inputs.candidates = std::move(prepared.candidates);
   inputs.unavailable = std::move(prepared.unavailable);
   inputs.opened = std::move(prepared.opened);
-  inputs.folders = finderFolderURLs(inputs.candidates, connected, bundles,
-                                    services_.finderWindowDocumentProvider);
+  auto folders = finderFolderURLs(inputs.candidates, connected, bundles,
+                                  services_.finderWindowDocumentProvider);
+  inputs.folders = std::move(folders.byWindow);
+  inputs.finderFoldersReadable = folders.readable;
   report(Phase::windows, localized("Placing windows…"), 0,
          static_cast<std::int64_t>(profile.placements.size()));
   const auto planned =

@@ -37,7 +37,7 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
                                        const std::vector<ManagedWindow>& candidates,
                                        const std::set<std::int64_t>& used,
                                        const std::map<std::int64_t, std::string>& folders,
-                                       BundleIdentifierLookup& bundles) {
+                                       BundleIdentifierLookup& bundles, bool foldersReadable) {
   std::vector<std::size_t> own;  // positions of the application's candidates, in list order
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const bool mine = placement.bundleIdentifier
@@ -47,7 +47,8 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
   }
   const auto free = [&](std::size_t i) { return !used.contains(candidates[i].id); };
 
-  // A Finder window is known by its folder; two unknown Finder windows are never guessed between.
+  // A Finder window is known by its folder; two Finder windows that Finder said show other
+  // folders are never guessed between. Without Finder's answer, title and ordinal decide.
   if (placement.bundleIdentifier == finderBundleIdentifier && placement.documentURL) {
     if (const auto target = standardizedFileURLString(*placement.documentURL)) {
       std::size_t freeWindows = 0;
@@ -62,7 +63,7 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
         }
         if (folder && standardizedFileURLString(*folder) == target) return i;
       }
-      if (freeWindows >= 2) return std::nullopt;
+      if (freeWindows >= 2 && foldersReadable) return std::nullopt;
     }
   }
   for (const auto i : own) {
@@ -78,10 +79,10 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
   return std::nullopt;
 }
 
-std::map<std::int64_t, std::string> finderFolderURLs(const std::vector<ManagedWindow>& candidates,
-                                                     const std::vector<WindowPlacement>& connected,
-                                                     BundleIdentifierLookup& bundles,
-                                                     FinderWindowDocumentProviding& finder) {
+FinderFolders finderFolderURLs(const std::vector<ManagedWindow>& candidates,
+                               const std::vector<WindowPlacement>& connected,
+                               BundleIdentifierLookup& bundles,
+                               FinderWindowDocumentProviding& finder) {
   const bool wanted = std::any_of(connected.begin(), connected.end(), [](const WindowPlacement& p) {
     return p.bundleIdentifier == finderBundleIdentifier && p.documentURL &&
            standardizedFileURLString(*p.documentURL);
@@ -97,19 +98,19 @@ std::map<std::int64_t, std::string> finderFolderURLs(const std::vector<ManagedWi
       if (auto folder = standardizedFileURLString(*window.documentURL)) known[window.id] = *folder;
     }
   }
-  if (known.size() == finderWindows.size()) return known;
+  if (known.size() == finderWindows.size()) return {std::move(known), true};
 
   std::vector<FinderWindowDocument> documents;
   try {
     documents = finder.finderWindowDocuments();
   } catch (const Failure&) {
-    return known;  // matching falls back to titles and ordinals
+    return {std::move(known), false};  // matching falls back to titles and ordinals
   }
   const auto result = FinderWindowDocumentMatcher::match(finderWindows, documents, known);
   for (const auto& [window, folder] : result.folders) {
     if (!result.ambiguous.contains(window)) known[window] = folder;
   }
-  return known;
+  return {std::move(known), true};
 }
 
 std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& placements,
@@ -141,7 +142,8 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
                                    placement.app, placement.spaceOrdinal))}});
       continue;
     }
-    const auto match = matchWindow(placement, inputs.candidates, used, inputs.folders, bundles);
+    const auto match = matchWindow(placement, inputs.candidates, used, inputs.folders, bundles,
+                                   inputs.finderFoldersReadable);
     if (!match) {
       if (placement.bundleIdentifier && inputs.unavailable.contains(*placement.bundleIdentifier)) {
         prepared.push_back({PreparedRestore::Informational{RestoreEvent::make(

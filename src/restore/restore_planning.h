@@ -32,28 +32,39 @@ std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows);
 bool isStandardWindow(const ManagedWindow& window);
 
 // The candidate (by position in `candidates`) that a placement stands for, or nothing.
+// `foldersReadable`: Finder told the folders of its windows (or was not needed), so two Finder
+// windows that don't show the placement's folder are never guessed between; when it couldn't,
+// Finder windows are matched by title and ordinal like any other application's.
 std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
                                        const std::vector<ManagedWindow>& candidates,
                                        const std::set<std::int64_t>& used,
                                        const std::map<std::int64_t, std::string>& folders,
-                                       BundleIdentifierLookup& bundles);
+                                       BundleIdentifierLookup& bundles,
+                                       bool foldersReadable = true);
 
-// The folder each Finder candidate shows (window number → standardized file URL string), asking
-// Finder only when a connected Finder placement has a folder and some window doesn't say its own.
-// A failed question only loses the folders Finder would have added.
-std::map<std::int64_t, std::string> finderFolderURLs(const std::vector<ManagedWindow>& candidates,
-                                                     const std::vector<WindowPlacement>& connected,
-                                                     BundleIdentifierLookup& bundles,
-                                                     FinderWindowDocumentProviding& finder);
+// The folders of the Finder candidates, as far as they could be learned.
+struct FinderFolders {
+  std::map<std::int64_t, std::string> byWindow;  // window number → standardized file URL string
+  bool readable = true;                          // false: Finder couldn't be asked
+};
+
+// The folder each Finder candidate shows, asking Finder only when a connected Finder placement
+// has a folder and some window doesn't say its own. A failed question only loses the folders
+// Finder would have added, and says so.
+FinderFolders finderFolderURLs(const std::vector<ManagedWindow>& candidates,
+                               const std::vector<WindowPlacement>& connected,
+                               BundleIdentifierLookup& bundles,
+                               FinderWindowDocumentProviding& finder);
 
 // What planning works with, read after the Desktop and application phases.
 struct PlanningInputs {
   std::map<std::string, ManagedDisplay> displaysByUUID;
   std::map<std::int64_t, std::vector<ManagedSpace>> spacesByDisplay;
   std::vector<ManagedWindow> candidates;
-  std::set<std::string> unavailable;  // applications that didn't come up
+  std::set<std::string> unavailable;  // applications that couldn't be found or opened
   std::set<std::string> opened;       // applications this apply opened
   std::map<std::int64_t, std::string> folders;
+  bool finderFoldersReadable = true;
 };
 
 // One outcome per placement, in order. A matched window gets one request to move to its Desktop

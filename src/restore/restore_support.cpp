@@ -13,22 +13,22 @@ bool isCancellation(const Failure& failure) {
   return error != nullptr && error->errorCase() == StowmereError::Case::restoreCancelled;
 }
 
-const std::optional<std::string>& BundleIdentifierLookup::of(const ManagedWindow& window) {
-  auto found = byProcess_.find(window.pid);
-  if (found == byProcess_.end()) {
-    std::optional<std::string> answer;
-    // A process identifier that doesn't fit the system's type can't belong to any application.
-    if (window.pid >= std::numeric_limits<std::int32_t>::min() &&
-        window.pid <= std::numeric_limits<std::int32_t>::max()) {
-      answer = identifier_.bundleIdentifierForProcess(static_cast<std::int32_t>(window.pid));
-    }
-    found = byProcess_.emplace(window.pid, std::move(answer)).first;
+std::optional<std::string> BundleIdentifierLookup::of(const ManagedWindow& window) {
+  if (const auto known = byProcess_.find(window.pid); known != byProcess_.end()) {
+    return known->second;
   }
-  return found->second;
+  // A process identifier that doesn't fit the system's type can't belong to any application.
+  if (window.pid < std::numeric_limits<std::int32_t>::min() ||
+      window.pid > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  auto answer = identifier_.bundleIdentifierForProcess(static_cast<std::int32_t>(window.pid));
+  if (answer) byProcess_.emplace(window.pid, *answer);
+  return answer;
 }
 
 bool BundleIdentifierLookup::has(const ManagedWindow& window, const std::string& bundleIdentifier) {
-  const auto& identifier = of(window);
+  const auto identifier = of(window);
   return identifier && *identifier == bundleIdentifier;
 }
 

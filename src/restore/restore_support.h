@@ -33,18 +33,19 @@ std::optional<std::string> failureOf(Call&& call) {
   }
 }
 
-// The bundle identifier of each window's process, asked once per process for the length of one
-// apply: matching compares every placement with every window, and the answer for a running
-// process does not change.
+// The bundle identifier of each window's process, remembered for the length of one apply once it
+// is known: matching compares every placement with every window, and the answer for a running
+// process does not change. No answer is not remembered: it may be a passing failure of the
+// system, and one such moment must not leave an application unknown for the rest of the apply.
 class BundleIdentifierLookup {
  public:
   explicit BundleIdentifierLookup(ApplicationIdentifying& identifier) : identifier_(identifier) {}
-  const std::optional<std::string>& of(const ManagedWindow& window);
+  std::optional<std::string> of(const ManagedWindow& window);
   bool has(const ManagedWindow& window, const std::string& bundleIdentifier);
 
  private:
   ApplicationIdentifying& identifier_;
-  std::map<std::int64_t, std::optional<std::string>> byProcess_;
+  std::map<std::int64_t, std::string> byProcess_;
 };
 
 }  // namespace stowmere

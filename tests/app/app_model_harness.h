@@ -13,6 +13,7 @@
 #include "platform/posix/posix_file_locking.h"
 #include "platform/testing/manual_background_runner.h"
 #include "platform/testing/manual_scheduler.h"
+#include "platform/testing/recording_logging.h"
 #include "platform/testing/virtual_clock.h"
 #include "support/faulty_file_system.h"
 #include "support/temporary_folder.h"
@@ -55,7 +56,7 @@ struct ModelHarness {
          {}});
     configuration.replacements = {&preferences, &notifications, &loginItem, &telemetry,
                                   &spaceOrder,  &accessibility, &settings,  &automation,
-                                  &automation,  &automation};
+                                  &automation,  &automation,    &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
         PlatformServices{fileSystem, fileLocking, clock, scheduler, background,
@@ -66,8 +67,9 @@ struct ModelHarness {
 
   // The model's collaborators over this harness's fakes, for a controller tested on its own.
   AppModelCollaborators collaborators(RuntimeServicesConfiguring& runtime) {
-    return {preferences, notifications, loginItem,  telemetry,  spaceOrder, accessibility, settings,
-            runtime,     automation,    automation, automation, scheduler,  background,    clock};
+    return {preferences,   notifications, loginItem,  telemetry,  spaceOrder,
+            accessibility, settings,      runtime,    automation, automation,
+            automation,    scheduler,     background, clock,      logging};
   }
 
   // Lets background work and the main loop run until nothing is left to do.
@@ -111,6 +113,7 @@ struct ModelHarness {
   SwitchableAccessibility accessibility;
   NoSystemSettings settings;
   RecordingAutomation automation;
+  RecordingLogging logging;
   std::shared_ptr<InMemoryWorld> world;
   bool storeWithoutWindowSystem = false;
   std::unique_ptr<StowmereApplication> application;

@@ -280,6 +280,28 @@ TEST(AppModelSettingsTest, OpenAtLogin) {
   EXPECT_EQ(harness.telemetry.errors.back().operation, "open_at_login");
   EXPECT_EQ(harness.telemetry.errors.back().properties.at("requested_enabled"),
             ProductTelemetryValue(true));
+  EXPECT_THAT(harness.logging.errors,
+              ElementsAre(RecordingLogging::Line{
+                  "LoginItem",
+                  "Open at Login update failed: domain=system, code=" + std::to_string(EACCES) +
+                      ", description=Permission denied, reason=none"}));
+}
+
+// Only a failed change is logged, whichever way it went, with the cause the error keeps.
+TEST(AppModelSettingsTest, AFailedOpenAtLoginChangeIsLoggedAsAnError) {
+  ModelHarness harness;
+  auto& model = harness.start();
+  model.setLaunchAtLoginEnabled(true);
+  EXPECT_THAT(harness.logging.errors, ::testing::IsEmpty());
+
+  harness.loginItem.failure = std::make_exception_ptr(FileWriteError("autostart folder is full"));
+  model.setLaunchAtLoginEnabled(false);
+  EXPECT_EQ(model.state().notice, testing::failure("Open at Login couldn’t be disabled."));
+  ASSERT_EQ(harness.logging.errors.size(), 1u);
+  EXPECT_EQ(harness.logging.errors[0].category, "LoginItem");
+  EXPECT_EQ(harness.logging.errors[0].message,
+            "Open at Login update failed: domain=stowmere, code=0, description=" +
+                FileWriteError("").errorDescription() + ", reason=autostart folder is full");
 }
 
 TEST(AppModelDisplayNameTest, SavedNameThenConnectedNameThenNumber) {

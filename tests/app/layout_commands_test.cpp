@@ -202,6 +202,30 @@ TEST_F(LayoutCommandsTest, PartialApplyWarnsWithTheSummaryAndTheSupportCode) {
   EXPECT_THAT(harness_.automation.finished, ElementsAre(false));
 }
 
+TEST_F(LayoutCommandsTest, ARunningApplicationsClosedWindowMakesTheApplyPartial) {
+  harness_.save("Work");
+  harness_.start();  // a new session: nothing is known to be applied
+  harness_.edit([](World& world) {
+    for (const auto& window : world.windows) {
+      if (window.title == "Inbox") {
+        userCloseWindow(world, window.id);  // Mail keeps running, without its window
+        break;
+      }
+    }
+  });
+  model().applyProfile(harness_.profile("Work"));
+  harness_.settle();
+
+  ASSERT_TRUE(state().lastRestoreReport);
+  EXPECT_EQ(state().lastRestoreReport->skipped, 1);
+  EXPECT_THAT(
+      state().lastRestoreReport->events,
+      ::testing::Contains(::testing::Field(
+          &RestoreEvent::message, "Mail couldn’t be placed because its saved window isn’t open.")));
+  EXPECT_EQ(state().notice, testing::warning("8 windows placed; 1 window couldn’t be placed."));
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+}
+
 TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUserUnlessACheckIsWaiting) {
   harness_.save("Work");
   for (const bool checkPending : {false, true}) {
@@ -254,6 +278,101 @@ TEST_F(LayoutCommandsTest, ApplyOfAFailingReadingIsAFailureWithItsSupportCode) {
                           [](const auto& e) { return e.operation == "apply_layout"; }));
   EXPECT_EQ(state().lastRestoreReport, std::nullopt);
 }
+
+// What the user is told after an undo: everything back, some windows left alone, or nothing moved.
+struct UndoOutcomeCase {
+  std::string description;
+  std::function<void(World&)> changeBeforeUndo;
+  UserNotice notice;
+  bool complete;
+};
+void PrintTo(const UndoOutcomeCase& c, std::ostream* os) { *os << c.description; }
+
+class UndoOutcomeTest : public LayoutCommandsTest,
+                        public ::testing::WithParamInterface<UndoOutcomeCase> {};
+
+TEST_P(UndoOutcomeTest, TellsWhatBecameOfTheWindows) {
+  harness_.save("Work");
+  harness_.edit([](World& world) { userShuffle(world, 7); });
+  model().applyProfile(harness_.profile("Work"));
+  harness_.settle();
+  ASSERT_TRUE(state().undoSnapshot);
+  harness_.edit(GetParam().changeBeforeUndo);
+
+  model().undoLastLayout();
+  harness_.settle();
+  EXPECT_EQ(state().notice, GetParam().notice);
+  EXPECT_FALSE(state().isBusy);
+  EXPECT_EQ(state().undoSnapshot, std::nullopt);  // an undo is used up, whatever came of it
+  EXPECT_THAT(harness_.automation.finished, ElementsAre(true, GetParam().complete));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, UndoOutcomeTest,
+    ::testing::Values(
+        UndoOutcomeCase{"Complete", [](World&) {},
+                        testing::success("Your windows are back in their previous positions."),
+                        true},
+        UndoOutcomeCase{"PartialWhenAWindowWasClosed",
+                        [](World& world) {
+                          for (const auto& window : world.windows) {
+                            if (window.title == "Inbox") {
+                              userCloseWindow(world, window.id);
+                              break;
+                            }
+                          }
+                        },
+                        testing::warning("Some windows could not be returned. Closed or changed "
+                                         "windows were left alone."),
+                        false},
+        UndoOutcomeCase{"FailedWhenTheDisplaysChanged",
+                        [](World& world) { world.display(testing::kStudio).frame.y += 100; },
+                        testing::warning("The displays or Desktops have changed. Your windows "
+                                         "were left as they are. Apply a saved layout instead."),
+                        false},
+        UndoOutcomeCase{"FailedWhenTheDisplaysCantBeRead",
+                        [](World& world) { world.failNext(WorldOperation::readDisplays); },
+                        testing::warning("Connected displays couldn’t be read."), false}),
+    [](const auto& row) { return row.param.description; });
+
+// Without the accessibility permission, apply and undo ask for it and run nothing.
+class UntrustedCommandTest : public LayoutCommandsTest,
+                             public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UntrustedCommandTest, AsksForAccessAndRunsNothing) {
+  const bool undo = GetParam();
+  harness_.save("Work");
+  if (undo) {
+    model().applyProfile(harness_.profile("Work"));
+    harness_.settle();
+    ASSERT_TRUE(state().undoSnapshot);
+  }
+  harness_.edit([](World& world) { userShuffle(world, 7); });
+  World before;
+  harness_.edit([&](World& world) { before = world; });
+  harness_.accessibility.trusted = false;
+  harness_.automation.transitions.clear();
+
+  if (undo) {
+    model().undoLastLayout();
+  } else {
+    model().applyProfile(harness_.profile("Work"));
+  }
+  EXPECT_EQ(harness_.accessibility.prompts, 1);
+  EXPECT_FALSE(state().isBusy);
+  EXPECT_EQ(harness_.background.pendingCount(), 0);
+  EXPECT_EQ(state().notice, testing::info("Allow Stowmere in System Settings > Privacy & "
+                                          "Security > Accessibility."));
+  harness_.settle();
+  World after;
+  harness_.edit([&](World& world) { after = world; });
+  EXPECT_EQ(after.windows, before.windows);
+  EXPECT_THAT(harness_.automation.transitions, IsEmpty());
+  EXPECT_EQ(state().undoSnapshot.has_value(), undo);  // still there for when access is given
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UntrustedCommandTest, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "Undo" : "Apply"; });
 
 TEST_F(LayoutCommandsTest, RenameFollowsTheAppliedLayoutAndRefusesACollision) {
   harness_.save("Home");

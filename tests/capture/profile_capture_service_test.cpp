@@ -197,5 +197,54 @@ TEST_F(CaptureTest, FailuresEndTheCapture) {
   }
 }
 
+// Finder answers, but a Finder window's folder still can't be told: the capture fails rather than
+// save a layout that would reopen a wrong folder.
+TEST_F(CaptureTest, AFinderWindowWhoseFolderCantBeToldFailsTheCapture) {
+  const auto desk1 = world_.desktop(kMain, 1);
+  const auto finder = app("Finder", "com.apple.finder");
+  window(app("Notes", "com.apple.Notes"), "Ideas", desk1);
+  const struct {
+    std::string description;
+    std::function<void(World&)> setUp;
+    Case expected;
+  } cases[] = {
+      {"Finder fails to answer",
+       [&](World& w) {
+         w.finderAutomation = FinderAutomation::failing;
+         w.addWindow(finder, "Downloads", desk1, {0, 0, 700, 400}).finderFolder =
+             "file:///Users/a/Downloads/";
+       },
+       Case::finderFolderReadFailed},
+      {"Finder leaves one of two windows out",
+       [&](World& w) {
+         w.addWindow(finder, "Downloads", desk1, {0, 0, 700, 400}).finderFolder =
+             "file:///Users/a/Downloads/";
+         w.addWindow(finder, "Music", desk1, {50, 50, 700, 400});  // Finder doesn't list it
+       },
+       Case::finderFolderReadFailed},
+      {"two lookalike windows show different folders",
+       [&](World& w) {
+         w.addWindow(finder, "Downloads", desk1, {0, 0, 700, 400}).finderFolder =
+             "file:///Users/a/Downloads/";
+         w.addWindow(finder, "Downloads", desk1, {0, 0, 700, 400}).finderFolder =
+             "file:///Users/b/Downloads/";
+       },
+       Case::finderWindowMatchAmbiguous},
+  };
+  const World original = world_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    world_ = original;
+    c.setUp(world_);
+    try {
+      capture();
+      ADD_FAILURE() << "the capture succeeded";
+    } catch (const StowmereError& error) {
+      EXPECT_EQ(error.errorCase(), c.expected) << error.what();
+    }
+    EXPECT_EQ(fake_->callsOf(WorldOperation::finderWindowDocuments).size(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace stowmere

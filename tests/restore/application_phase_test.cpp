@@ -24,12 +24,27 @@ TEST(TitleSignatureTest, NeedsEveryTitleOnItsOwnWindow) {
   b.id = 6;
   b.title = "Doc";
   const auto p = placement("Pages", "com.apple.Pages", "Doc", "D", 1);
-  auto blank = p;
-  blank.title = " \n";
   EXPECT_EQ(titleSignature({p, p}, {a, b}), (std::vector<std::int64_t>{5, 6}));
   EXPECT_EQ(titleSignature({p, p}, {a}), std::nullopt);
-  EXPECT_EQ(titleSignature({p, blank}, {a, b}), std::nullopt);
   EXPECT_EQ(titleSignature({}, {a}), std::vector<std::int64_t>{});
+}
+
+TEST(TitleSignatureTest, ATitleOfOnlyWhiteSpaceOfAnyScriptIsBlank) {
+  // ASCII, no-break space, line separator, ideographic space, next line, and a mix.
+  for (const std::string title :
+       {" \n", "\u00A0", "\u2028", "\u3000", "\u0085", "\t\u00A0\u3000 "}) {
+    ManagedWindow window;
+    window.id = 5;
+    window.title = title;
+    auto blank = placement("Pages", "com.apple.Pages", title, "D", 1);
+    EXPECT_EQ(titleSignature({blank}, {window}), std::nullopt) << "title: " << title;
+  }
+  // Not blank: a letter between the spaces.
+  ManagedWindow window;
+  window.id = 5;
+  window.title = "\u00A0x\u3000";
+  EXPECT_EQ(titleSignature({placement("Pages", "com.apple.Pages", window.title, "D", 1)}, {window}),
+            std::vector<std::int64_t>{5});
 }
 
 // One display; each test adds its applications.
@@ -132,7 +147,7 @@ TEST_F(ApplicationPhaseTest, ARunningApplicationGetsOneSecondForItsMissingWindow
   result = run(again, {of("Mail", "com.apple.mail"), of("Mail", "com.apple.mail"),
                        of("Mail", "com.apple.mail")});
   EXPECT_THAT(messages(events), ElementsAre("Mail isn’t ready yet."));
-  EXPECT_THAT(result.unavailable, ElementsAre("com.apple.mail"));
+  EXPECT_THAT(result.unavailable, IsEmpty());  // it is running: a window is missing, not the app
   EXPECT_GE(clock.now() - start, 1s);
   EXPECT_LT(clock.now() - start, 1200ms);
 }
@@ -153,7 +168,7 @@ TEST_F(ApplicationPhaseTest, ALaunchedApplicationThatNeverOpensAWindowIsNotReady
   FakeWindowSystem fake(world, clock);
   const auto result = run(fake, {of("Quiet", "com.example.quiet")});
   EXPECT_THAT(messages(events), ElementsAre("Opening Quiet…", "Quiet isn’t ready yet."));
-  EXPECT_THAT(result.unavailable, ElementsAre("com.example.quiet"));
+  EXPECT_THAT(result.unavailable, IsEmpty());
   EXPECT_THAT(result.opened, ElementsAre("com.example.quiet"));
 }
 
@@ -179,6 +194,46 @@ TEST_F(ApplicationPhaseTest, CancellationWhileWaitingReturnsAtOnce) {
   EXPECT_TRUE(fake.callsOf(WorldOperation::readWindows).empty());
   EXPECT_TRUE(progress.empty());
 }
+
+// A placement whose window never turned up while its application is installed or running is a
+// missing window, which counts as skipped (so the apply is partial); only an application that
+// can't be found or opened is "not available" and left out of the counts (the test below).
+struct MissingWindowCase {
+  std::string description;
+  std::function<void(World&)> script;  // adds "App"
+  std::vector<std::string> messages;
+  std::vector<RestoreEvent::Kind> kinds;
+};
+void PrintTo(const MissingWindowCase& c, std::ostream* os) { *os << c.description; }
+
+class MissingWindowTest : public ApplicationPhaseTest,
+                          public ::testing::WithParamInterface<MissingWindowCase> {};
+
+TEST_P(MissingWindowTest, IsReportedByWhyTheWindowIsMissing) {
+  GetParam().script(world);
+  EngineHarness harness(world);
+  const auto report = harness.apply(profileOf({of("App", "com.example.app", "Inbox")}));
+  EXPECT_THAT(messages(report.events), ::testing::ElementsAreArray(GetParam().messages));
+  EXPECT_THAT(kinds(report.events), ::testing::ElementsAreArray(GetParam().kinds));
+  EXPECT_EQ(report.skipped, 1);
+  EXPECT_EQ(report.restored + report.failed, 0);
+}
+
+using Kind = RestoreEvent::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Engine, MissingWindowTest,
+    ::testing::Values(
+        MissingWindowCase{
+            "RunningWithItsWindowClosed",
+            [](World& w) { w.addApplication("App", "com.example.app"); },
+            {"App isn’t ready yet.", "App couldn’t be placed because its saved window isn’t open."},
+            {Kind::info, Kind::warning}},
+        MissingWindowCase{"OpenedButNeverShowsAWindow",
+                          [](World& w) { w.addApplication("App", "com.example.app", false); },
+                          {"Opening App…", "App isn’t ready yet.",
+                           "App couldn’t be placed because its saved window isn’t open."},
+                          {Kind::info, Kind::info, Kind::warning}}),
+    [](const auto& row) { return row.param.description; });
 
 TEST_F(ApplicationPhaseTest, AnUnavailableApplicationsPlacementIsOnlyNotedInTheReport) {
   world.addApplication("Ghost", "com.example.ghost", false).installed = false;

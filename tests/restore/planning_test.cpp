@@ -38,6 +38,7 @@ struct MatchCase {
   std::set<std::int64_t> used;
   std::map<std::int64_t, std::string> folders;
   std::optional<std::int64_t> expected;  // window number
+  bool foldersReadable = true;           // false: Finder couldn't be asked
 };
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.description; }
 
@@ -92,6 +93,21 @@ std::vector<MatchCase> matchCases() {
        {},
        {},
        std::nullopt},
+      {"FinderThatCantBeAskedFallsBackToTitle",
+       finderAt("file:///Users/a/Docs/"),
+       {window(7, kFinder, "Finder", "Music"), window(8, kFinder, "Finder", "Docs")},
+       {},
+       {},
+       8,
+       false},
+      {"FinderThatCantBeAskedStillMatchesAFolderAWindowTells",
+       finderAt("file:///Users/a/Docs/"),
+       {window(7, kFinder, "Finder", "Docs"),
+        window(8, kFinder, "Finder", "Music", "file:///Users/a/Docs/")},
+       {},
+       {},
+       8,
+       false},
       {"FinderWithOneFreeWindowFallsBackToTitle",
        finderAt("file:///Users/a/Docs/"),
        {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
@@ -115,7 +131,8 @@ TEST_P(MatchWindowTest, FindsTheExpectedWindow) {
   identifier.bundles = {
       {kMail, "com.apple.mail"}, {kFinder, "com.apple.finder"}, {kTool, "com.example.tool"}};
   BundleIdentifierLookup bundles(identifier);
-  const auto match = matchWindow(c.placement, c.candidates, c.used, c.folders, bundles);
+  const auto match =
+      matchWindow(c.placement, c.candidates, c.used, c.folders, bundles, c.foldersReadable);
   std::optional<std::int64_t> number;
   if (match) number = c.candidates[*match].id;
   EXPECT_EQ(number, c.expected);
@@ -234,11 +251,19 @@ TEST_F(PlanningTest, FinderThatCantBeAskedFallsBackToTitles) {
   const auto docs =
       world.addWindow(finder.pid, "Docs", world.desktop(main, 1), {10, 10, 300, 300}).id;
   EngineHarness harness(world);
+  auto music = placement("Finder", "com.apple.finder", "Music", main, 2);
+  music.documentURL = "file:///a/Music/";
   auto p = placement("Finder", "com.apple.finder", "Docs", main, 2);
   p.documentURL = "file:///a/Docs/";
-  // Two free Finder windows and no folder known: nothing is guessed, even though a title matches.
-  EXPECT_EQ(harness.apply(profileOf({p})).skipped, 1);
-  EXPECT_EQ(harness.fake.world().window(docs).space, world.desktop(main, 1));
+  // Two Finder windows whose folders couldn't be read: each is found by its title, as the
+  // windows of any other application are.
+  const auto report = harness.apply(profileOf({p, music}));
+  EXPECT_EQ(report.restored, 2);
+  EXPECT_THAT(messages(report.events),
+              ElementsAre("Finder → Display 1, Desktop 2", "Finder → Display 1, Desktop 2"));
+  const auto after = harness.fake.world();
+  EXPECT_EQ(after.window(docs).space, world.desktop(main, 2));
+  EXPECT_EQ(after.window(docs).frame, (WindowFrame{100, 80, 500, 400}));
 }
 
 }  // namespace

@@ -108,6 +108,18 @@ TEST_F(UndoTest, ARefusedSizeCountsAsFailed) {
   EXPECT_EQ(undo(harness, snapshot), (RestoreReport{1, 0, 1, 0, {}}));
 }
 
+TEST_F(UndoTest, AWindowWhoseAccessibilityElementIsLostCountsAsFailedAndTheOthersGoBack) {
+  EngineHarness harness(world);
+  const auto snapshot = harness.engine.captureUndoSnapshot(layout());
+  harness.apply(layout());
+  harness.fake.edit([&](World& w) { w.window(mail).accessibilityElementLost = true; });
+  const auto report = undo(harness, snapshot);
+  EXPECT_EQ(report, (RestoreReport{1, 0, 1, 0, {}}));
+  const auto after = harness.fake.world();
+  EXPECT_EQ(after.window(notes).space, world.desktop(display, 1));
+  EXPECT_EQ(after.window(notes).frame, (WindowFrame{10, 20, 300, 200}));
+}
+
 TEST_F(UndoTest, ACancelledUndoMovesNothing) {
   EngineHarness harness(world);
   const auto snapshot = harness.engine.captureUndoSnapshot(layout());

@@ -153,6 +153,35 @@ TEST_F(FakeWindowSystemTest, FailNextMakesExactlyThatManyCallsFailWithTheRealMes
   EXPECT_NO_THROW(ws.focusDisplay(1));
 }
 
+// A window the window server lists but whose accessibility element can't be found: every call that
+// needs the element fails with windowNotFound, moving it between Spaces still works.
+class FakeMissingElementTest : public FakeWindowSystemTest,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FakeMissingElementTest, FrameCallsFailWithWindowNotFound) {
+  if (GetParam()) {
+    world.window(editorWindow).accessibilityElementLost = true;
+  } else {
+    world.window(editorWindow).hasAXReference = false;
+  }
+  FakeWindowSystem fake(world, clock);
+  auto& ws = fake.windowSystem();
+  const auto notFound = StowmereError::windowNotFound(editorWindow).errorDescription();
+  EXPECT_EQ(failureOf([&] { ws.readWindowFrame(editorWindow); }), notFound);
+  EXPECT_EQ(failureOf([&] { ws.isWindowOnSpace(editorWindow, desktop(1)); }), notFound);
+  EXPECT_EQ(failureOf([&] { ws.setWindowFrame(editorWindow, 1, 2, 300, 200); }), notFound);
+  EXPECT_EQ(fake.world().window(editorWindow).frame, (WindowFrame{10, 20, 600, 400}));
+  EXPECT_NO_THROW(ws.moveWindowToSpace(editorWindow, desktop(2)));
+  EXPECT_EQ(fake.world().window(editorWindow).space, desktop(2));
+  const auto listed = ws.readWindows();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].hasAXReference, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FakeMissingElementTest, ::testing::Bool(), [](const auto& row) {
+  return std::string(row.param ? "ElementLostAfterListing" : "ListedWithoutElement");
+});
+
 TEST_F(FakeWindowSystemTest, RecordsEveryCallWithItsArguments) {
   FakeWindowSystem fake(world, clock);
   fake.windowSystem().setWindowFrame(editorWindow, 1, 2, 300, 200);

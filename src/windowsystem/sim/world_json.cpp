@@ -192,6 +192,8 @@ json windowToJson(const WorldWindow& window) {
               {"move-never-lands", window.moveNeverLands}};
   putOptional(object, "document-url", window.documentURL);
   putOptional(object, "finder-folder", window.finderFolder);
+  // Written only when set, so that the files of worlds that don't use it stay as they were.
+  if (window.accessibilityElementLost) object["accessibility-element-lost"] = true;
   if (window.snapSize) {
     object["snap-size"] = {{"w", jsonio::finite(window.snapSize->w, "w")},
                            {"h", jsonio::finite(window.snapSize->h, "h")}};
@@ -225,6 +227,8 @@ WorldWindow windowFromJson(const json& object) {
   }
   window.moveDelaySeconds = jsonio::optionalDouble(object, "move-delay").value_or(0);
   window.moveNeverLands = jsonio::optionalBool(object, "move-never-lands").value_or(false);
+  window.accessibilityElementLost =
+      jsonio::optionalBool(object, "accessibility-element-lost").value_or(false);
   return window;
 }
 

@@ -96,7 +96,11 @@ struct WorldWindow {
   std::string subrole = "AXStandardWindow";
   bool canMove = true;
   bool canResize = true;
-  bool hasAXReference = true;
+  bool hasAXReference = true;  // as listed: whether its accessibility element was found
+  // Listed as reachable, but its accessibility element can no longer be found (the application
+  // rebuilt it, or stopped answering). Like a window without one, reading, checking and setting
+  // its frame then fail with windowNotFound; moving it between Spaces needs no element.
+  bool accessibilityElementLost = false;
   bool isMinimized = false;
   bool isSticky = false;                    // shown on every Space of its display
   std::optional<std::string> documentURL;   // what the window system reports for it

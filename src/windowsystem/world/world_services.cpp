@@ -23,6 +23,14 @@ WorldWindow* reachableWindow(World& world, std::int64_t number) {
   return display != nullptr && display->connected ? window : nullptr;
 }
 
+// The window as the accessibility interface can reach it, for reading, checking and setting its
+// frame.
+WorldWindow* accessibleWindow(World& world, std::int64_t number) {
+  auto* window = reachableWindow(world, number);
+  return window != nullptr && window->hasAXReference && !window->accessibilityElementLost ? window
+                                                                                          : nullptr;
+}
+
 const WorldDisplay* connectedDisplayOfSpace(const World& world, std::int64_t spaceId) {
   const auto* display = world.displayOfSpace(spaceId);
   return display != nullptr && display->connected ? display : nullptr;
@@ -101,7 +109,7 @@ ManagedWindow WorldWindowSystem::readWindow(std::int64_t windowNumber) {
 WindowFrame WorldWindowSystem::readWindowFrame(std::int64_t windowNumber) {
   world_.record(WorldOperation::readWindowFrame, fmt::format("{}", windowNumber));
   return inWorld(world_, [&](World& world) {
-    const auto* window = reachableWindow(world, windowNumber);
+    const auto* window = accessibleWindow(world, windowNumber);
     if (consumeFailure(world, WorldOperation::readWindowFrame) || window == nullptr ||
         !(window->frame.w > 0 && window->frame.h > 0)) {
       throw StowmereError::windowNotFound(windowNumber);
@@ -113,7 +121,7 @@ WindowFrame WorldWindowSystem::readWindowFrame(std::int64_t windowNumber) {
 bool WorldWindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t spaceId) {
   world_.record(WorldOperation::isWindowOnSpace, fmt::format("{}, {}", windowNumber, spaceId));
   return inWorld(world_, [&](World& world) {
-    const auto* window = reachableWindow(world, windowNumber);
+    const auto* window = accessibleWindow(world, windowNumber);
     if (consumeFailure(world, WorldOperation::isWindowOnSpace) || window == nullptr) {
       throw StowmereError::windowNotFound(windowNumber);
     }
@@ -153,7 +161,7 @@ void WorldWindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x
   world_.record(WorldOperation::setWindowFrame,
                 fmt::format("{}, {}, {}, {}, {}", windowNumber, x, y, width, height));
   inWorld(world_, [&](World& world) {
-    auto* window = reachableWindow(world, windowNumber);
+    auto* window = accessibleWindow(world, windowNumber);
     if (window == nullptr) throw StowmereError::windowNotFound(windowNumber);
     if (consumeFailure(world, WorldOperation::setWindowFrame)) {
       throw operationFailed(windowSystemMessages::positionFailed());

@@ -1,0 +1,31 @@
+#pragma once
+
+// The system's log. Almost everything is reported to the user through notices, notifications and
+// telemetry; the log keeps only what has nowhere else to go, such as why the login item couldn't
+// be changed.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace stowmere {
+
+class Logging {
+ public:
+  virtual ~Logging() = default;
+  // `category`: the part of the application the line is about ("LoginItem").
+  virtual void error(std::string_view category, std::string_view message) = 0;
+};
+
+// The command line's log: one line on standard error, which the terminal or the session's journal
+// keeps.
+class StandardErrorLogging final : public Logging {
+ public:
+  void error(std::string_view category, std::string_view message) override {
+    const std::string line =
+        "stowmere [" + std::string(category) + "] error: " + std::string(message) + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+};
+
+}  // namespace stowmere
