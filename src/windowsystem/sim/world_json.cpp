@@ -259,11 +259,24 @@ PendingEffect effectFromJson(const json& object) {
   }
   if (!known) throw DecodingError("unknown effect “" + kind + "”");
   effect.due = fromUnixMilliseconds(jsonio::requireInt64(object, "due-unix-ms"));
-  effect.window = jsonio::optionalInt64(object, "window").value_or(0);
-  effect.space = jsonio::optionalInt64(object, "space-id").value_or(0);
-  effect.pid = jsonio::optionalInt64(object, "pid").value_or(0);
-  effect.windows = templatesFromJson(object, "windows");
-  effect.displayUUID = jsonio::optionalString(object, "display").value_or("");
+  // Only the keys of the effect's kind count, as written; others are ignored like unknown keys, so
+  // that a world read from a file equals the world its encoding reads back as.
+  switch (effect.kind) {
+    case PendingEffect::Kind::landMove:
+      effect.window = jsonio::optionalInt64(object, "window").value_or(0);
+      effect.space = jsonio::optionalInt64(object, "space-id").value_or(0);
+      break;
+    case PendingEffect::Kind::closeWindow:
+      effect.window = jsonio::optionalInt64(object, "window").value_or(0);
+      break;
+    case PendingEffect::Kind::openWindows:
+      effect.pid = jsonio::optionalInt64(object, "pid").value_or(0);
+      effect.windows = templatesFromJson(object, "windows");
+      break;
+    case PendingEffect::Kind::addDesktop:
+      effect.displayUUID = jsonio::optionalString(object, "display").value_or("");
+      break;
+  }
   return effect;
 }
 
