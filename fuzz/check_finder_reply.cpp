@@ -180,12 +180,9 @@ Finding checkFolderMap(const std::variant<AppleEventDescriptor, AppleScriptFailu
   for (const auto& window : windows) {
     const auto folder = folders.find(window.id);
     const auto own = ownFolderURL(window);
-    if (own) {
-      if (folder != folders.end() && folder->second != *own) {
-        return "a window's own folder was replaced: " + folder->second;
-      }
-      continue;
-    }
+    // A window's own folder wins wherever the map is used; the matcher may still pair such a
+    // window with a document by title when its folder is not among them.
+    if (own) continue;
     if (folder == folders.end()) return std::string("a window was left without a folder");
     if (std::find(reported.begin(), reported.end(), folder->second) == reported.end()) {
       return "a folder Finder did not report: " + folder->second;

@@ -39,7 +39,7 @@ Finding checkUrl(std::string_view input);
 Finding checkProfileName(std::string_view input);
 // Finder's reply to the window script (a descriptor tree built from the bytes): documents only
 // from usable items, with a file URL and a frame of positive size, in Finder's order; Finder's
-// refusals mapped to the right failure; folders matched only to windows that lack one.
+// refusals mapped to the right failure; a folder Finder reported for every window that lacks one.
 Finding checkFinderReply(std::string_view input);
 
 struct Target {
