@@ -8,11 +8,15 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
 #include "checks.h"
 
 namespace stowmere::fuzz {
+
+void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
+
 namespace {
 
 namespace fs = std::filesystem;
