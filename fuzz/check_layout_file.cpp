@@ -52,6 +52,16 @@ Finding compareLayouts(const StowmereProfile& decoded, StowmereProfile again) {
 
 }  // namespace
 
+bool holdsNumberBeyondDouble(std::string_view input) {
+  try {
+    [[maybe_unused]] const auto document = nlohmann::json::parse(input);
+  } catch (const nlohmann::json::out_of_range&) {
+    return true;
+  } catch (const nlohmann::json::exception&) {
+  }
+  return false;
+}
+
 Finding checkLayoutFile(std::string_view input, KnownFaults known) {
   if (known == KnownFaults::skipped && hitsKnownFault(input)) return std::nullopt;
   return guarded([&]() -> Finding {

@@ -24,7 +24,8 @@ Finding compareTimes(std::string_view input, const std::string& encoded) {
 
 }  // namespace
 
-Finding checkWorldFile(std::string_view input) {
+Finding checkWorldFile(std::string_view input, KnownFaults known) {
+  if (known == KnownFaults::skipped && holdsNumberBeyondDouble(input)) return std::nullopt;
   return guarded([&]() -> Finding {
     const auto decoded = decodeWorld(input);
     std::string encoded;

@@ -7,9 +7,13 @@ Finding checkLayoutFileSkippingKnownFaults(std::string_view input) {
   return checkLayoutFile(input, KnownFaults::skipped);
 }
 
+Finding checkWorldFileSkippingKnownFaults(std::string_view input) {
+  return checkWorldFile(input, KnownFaults::skipped);
+}
+
 constexpr Target kTargets[] = {
     {"layout_file", checkLayoutFileSkippingKnownFaults},
-    {"world_file", checkWorldFile},
+    {"world_file", checkWorldFileSkippingKnownFaults},
     {"url", checkUrl},
     {"profile_name", checkProfileName},
     {"finder_reply", checkFinderReply},

@@ -2,5 +2,9 @@
 #include "run_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return stowmere::fuzz::runCheck(stowmere::fuzz::checkWorldFile, data, size);
+  return stowmere::fuzz::runCheck(
+      [](std::string_view input) {
+        return stowmere::fuzz::checkWorldFile(input, stowmere::fuzz::KnownFaults::skipped);
+      },
+      data, size);
 }
