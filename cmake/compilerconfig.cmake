@@ -5,6 +5,7 @@ set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 option(STOWMERE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(STOWMERE_BUILD_FUZZERS "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
 
 add_library(stowmere_compile_options INTERFACE)
 add_library(Stowmere::CompileOptions ALIAS stowmere_compile_options)
@@ -16,4 +17,15 @@ if(STOWMERE_SANITIZE)
   target_compile_options(stowmere_compile_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(stowmere_compile_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Fuzzing instruments every library for coverage and the sanitizers; only the fuzz targets
+# themselves link libFuzzer (fuzz/CMakeLists.txt), so the libraries keep no main of their own.
+if(STOWMERE_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "STOWMERE_BUILD_FUZZERS needs clang (the fuzz preset uses clang++-19)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()

@@ -104,6 +104,8 @@ std::string fileURLString(std::string_view absolutePath) {
 std::optional<std::string> standardizedFileURLString(std::string_view text) {
   const auto url = Url::parse(text);
   if (!url || !url->isFileURL()) return std::nullopt;
+  // "%00" decodes to a NUL, which no path can hold; such a URL names no file or folder.
+  if (url->path.find('\0') != std::string::npos) return std::nullopt;
   return fileURLString(standardizedPath(url->path));
 }
 

@@ -30,7 +30,8 @@ std::string normalizedURLString(std::string_view text);
 std::string fileURLString(std::string_view absolutePath);
 
 // The text as a file URL with "." and ".." resolved, written back as an absolute string; nothing
-// when it is not a file URL. Two spellings of one folder compare equal after this.
+// when it is not a file URL or its path holds a NUL ("%00"). Two spellings of one folder compare
+// equal after this.
 std::optional<std::string> standardizedFileURLString(std::string_view text);
 
 }  // namespace stowmere

@@ -17,9 +17,16 @@ std::int64_t unixMilliseconds(WallTime time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-WallTime fromUnixMilliseconds(std::int64_t milliseconds) {
-  return WallTime(
-      std::chrono::duration_cast<WallTime::duration>(std::chrono::milliseconds(milliseconds)));
+// A time the wall clock can hold (about 1678 to 2261); any other is a DecodingError naming the key,
+// rather than a product that overflows into another date.
+WallTime fromUnixMilliseconds(std::int64_t count, std::string_view key) {
+  using std::chrono::milliseconds;
+  constexpr auto lowest = std::chrono::ceil<milliseconds>(WallTime::duration::min()).count();
+  constexpr auto highest = std::chrono::floor<milliseconds>(WallTime::duration::max()).count();
+  if (count < lowest || count > highest) {
+    throw DecodingError("“" + std::string(key) + "” is not a time the clock can hold");
+  }
+  return WallTime(std::chrono::duration_cast<WallTime::duration>(milliseconds(count)));
 }
 
 std::string_view responseName(FrameResponse response) {
@@ -262,12 +269,25 @@ PendingEffect effectFromJson(const json& object) {
     }
   }
   if (!known) throw DecodingError("unknown effect “" + kind + "”");
-  effect.due = fromUnixMilliseconds(jsonio::requireInt64(object, "due-unix-ms"));
-  effect.window = jsonio::optionalInt64(object, "window").value_or(0);
-  effect.space = jsonio::optionalInt64(object, "space-id").value_or(0);
-  effect.pid = jsonio::optionalInt64(object, "pid").value_or(0);
-  effect.windows = templatesFromJson(object, "windows");
-  effect.displayUUID = jsonio::optionalString(object, "display").value_or("");
+  effect.due = fromUnixMilliseconds(jsonio::requireInt64(object, "due-unix-ms"), "due-unix-ms");
+  // Only the keys of the effect's kind count, as written; others are ignored like unknown keys, so
+  // that a world read from a file equals the world its encoding reads back as.
+  switch (effect.kind) {
+    case PendingEffect::Kind::landMove:
+      effect.window = jsonio::optionalInt64(object, "window").value_or(0);
+      effect.space = jsonio::optionalInt64(object, "space-id").value_or(0);
+      break;
+    case PendingEffect::Kind::closeWindow:
+      effect.window = jsonio::optionalInt64(object, "window").value_or(0);
+      break;
+    case PendingEffect::Kind::openWindows:
+      effect.pid = jsonio::optionalInt64(object, "pid").value_or(0);
+      effect.windows = templatesFromJson(object, "windows");
+      break;
+    case PendingEffect::Kind::addDesktop:
+      effect.displayUUID = jsonio::optionalString(object, "display").value_or("");
+      break;
+  }
   return effect;
 }
 
@@ -390,9 +410,9 @@ World worldFromJson(const json& object) {
     world.effects.push_back(effectFromJson(item));
   for (const auto& item : optionalArray(object, "events")) {
     jsonio::asObject(item, "events");
-    world.events.push_back({jsonio::requireInt64(item, "sequence"),
-                            jsonio::requireString(item, "kind"),
-                            fromUnixMilliseconds(jsonio::requireInt64(item, "at-unix-ms"))});
+    world.events.push_back(
+        {jsonio::requireInt64(item, "sequence"), jsonio::requireString(item, "kind"),
+         fromUnixMilliseconds(jsonio::requireInt64(item, "at-unix-ms"), "at-unix-ms")});
   }
 
   // Counters: as written, or past every number in use, so hand-written worlds need none.
@@ -413,7 +433,9 @@ std::string encodeWorld(const World& world) {
 World decodeWorld(std::string_view text) { return worldFromJson(jsonio::parse(text)); }
 
 World inStoredPrecision(World world) {
-  const auto stored = [](WallTime time) { return fromUnixMilliseconds(unixMilliseconds(time)); };
+  const auto stored = [](WallTime time) {
+    return fromUnixMilliseconds(unixMilliseconds(time), "time");
+  };
   for (auto& effect : world.effects) effect.due = stored(effect.due);
   for (auto& event : world.events) event.at = stored(event.at);
   keepCountersPastUse(world);

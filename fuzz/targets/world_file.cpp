@@ -1,0 +1,10 @@
+// libFuzzer entry point: every generated input goes through the same check the unit tests replay.
+#include "run_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return stowmere::fuzz::runCheck(
+      [](std::string_view input) {
+        return stowmere::fuzz::checkWorldFile(input, stowmere::fuzz::KnownFaults::skipped);
+      },
+      data, size);
+}
