@@ -19,25 +19,6 @@ std::optional<int> leadingYear(std::string_view text) {
   return year;
 }
 
-// Whether the input belongs to a known, still open decoder fault: a number too large for a double
-// (the JSON library's own exception escapes), or a date the clock's nanoseconds can't hold
-// (roughly before 1678 or after 2261; it wraps round to another date).
-bool hitsKnownFault(std::string_view input) {
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(input);
-  } catch (const nlohmann::json::out_of_range&) {
-    return true;
-  } catch (const nlohmann::json::exception&) {
-    return false;
-  }
-  if (!document.is_object()) return false;
-  const auto date = document.find("capturedAt");
-  if (date == document.end() || !date->is_string()) return false;
-  const auto year = leadingYear(date->get_ref<const std::string&>());
-  return year && (*year < 1678 || *year > 2261);
-}
-
 Finding compareLayouts(const StowmereProfile& decoded, StowmereProfile again) {
   // The file keeps whole seconds only.
   auto expected = decoded;
@@ -52,18 +33,7 @@ Finding compareLayouts(const StowmereProfile& decoded, StowmereProfile again) {
 
 }  // namespace
 
-bool holdsNumberBeyondDouble(std::string_view input) {
-  try {
-    [[maybe_unused]] const auto document = nlohmann::json::parse(input);
-  } catch (const nlohmann::json::out_of_range&) {
-    return true;
-  } catch (const nlohmann::json::exception&) {
-  }
-  return false;
-}
-
-Finding checkLayoutFile(std::string_view input, KnownFaults known) {
-  if (known == KnownFaults::skipped && hitsKnownFault(input)) return std::nullopt;
+Finding checkLayoutFile(std::string_view input) {
   return guarded([&]() -> Finding {
     const auto decoded = decodeProfile(input);
     std::string encoded;

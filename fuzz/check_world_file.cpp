@@ -24,8 +24,7 @@ Finding compareTimes(std::string_view input, const std::string& encoded) {
 
 }  // namespace
 
-Finding checkWorldFile(std::string_view input, KnownFaults known) {
-  if (known == KnownFaults::skipped && holdsNumberBeyondDouble(input)) return std::nullopt;
+Finding checkWorldFile(std::string_view input) {
   return guarded([&]() -> Finding {
     const auto decoded = decodeWorld(input);
     std::string encoded;

@@ -19,20 +19,12 @@ namespace stowmere::fuzz {
 // What one input revealed: nothing, or the property it broke.
 using Finding = std::optional<std::string>;
 
-// Faults of the shared JSON reading and the layout decoder that are known and being mended
-// elsewhere. While they are open the fuzzer steps over their inputs so that it can reach the rest
-// of the decoder; replaying the collected inputs with `reported` shows whether they are mended yet.
-enum class KnownFaults { skipped, reported };
-
 // The layout file decoder: a decoded layout encodes, decodes to an equal layout (its date in whole
 // seconds) and encodes to the same text again; the date keeps its year.
-Finding checkLayoutFile(std::string_view input, KnownFaults known = KnownFaults::skipped);
+Finding checkLayoutFile(std::string_view input);
 // The simulated desktop's world file: a decoded world encodes, decodes to the world in stored
 // precision and encodes to the same text again.
-Finding checkWorldFile(std::string_view input, KnownFaults known = KnownFaults::skipped);
-// Whether the JSON text holds a number beyond a double's range (the JSON library's own exception
-// escapes the shared parser: a known, open fault).
-bool holdsNumberBeyondDouble(std::string_view input);
+Finding checkWorldFile(std::string_view input);
 // URLs and folder paths: parsing keeps the text, normalizing and standardizing are idempotent, a
 // path survives the trip through a file URL, and the folder Finder may be asked to open is a
 // local file URL outside every application and package.

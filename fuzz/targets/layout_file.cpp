@@ -3,8 +3,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return stowmere::fuzz::runCheck(
-      [](std::string_view input) {
-        return stowmere::fuzz::checkLayoutFile(input, stowmere::fuzz::KnownFaults::skipped);
-      },
-      data, size);
+      [](std::string_view input) { return stowmere::fuzz::checkLayoutFile(input); }, data, size);
 }

@@ -1,7 +1,5 @@
 // Every input in fuzz/corpus/TARGET and fuzz/regressions/TARGET goes through TARGET's check; each
-// file is a separate failure, named by its path. Inputs of known decoder faults that are still
-// open wait in fuzz/open/TARGET and are replayed, with those faults reported, by the disabled
-// test below (run it with --gtest_also_run_disabled_tests).
+// file is a separate failure, named by its path.
 
 #include <algorithm>
 #include <filesystem>
@@ -61,18 +59,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(targets()),
                          [](const testing::TestParamInfo<Target>& param) {
                            return std::string(param.param.name);
                          });
-
-TEST(FuzzReplayOpenFaults, DISABLED_KnownDecoderFaultsAreMended) {
-  const std::vector<std::pair<std::string, Finding (*)(std::string_view, KnownFaults)>> readers{
-      {"layout_file", checkLayoutFile}, {"world_file", checkWorldFile}};
-  for (const auto& [name, check] : readers) {
-    const auto files = filesIn(kFuzzFolder / "open" / name);
-    EXPECT_FALSE(files.empty()) << name;
-    for (const auto& file : files) {
-      EXPECT_EQ(check(contentsOf(file), KnownFaults::reported), std::nullopt) << file;
-    }
-  }
-}
 
 }  // namespace
 }  // namespace stowmere::fuzz
