@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-namespace stowmere {
+#include "automation/space_order_policy.h"
 
-// Whether the system may reorder Desktops by recent use, which would make saved Desktop ordinals
-// point at the wrong Desktops.
-enum class SpaceOrderSafetyStatus { stable, automaticRearrangementEnabled };
+namespace stowmere {
 
 enum class LaunchAtLoginStatus { disabled, enabled, requiresApproval, unavailable };
 

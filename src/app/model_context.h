@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "app/app_types.h"
-#include "app/applied_profile_tracker.h"
+#include "automation/applied_profile_tracker.h"
 #include "app/automation_hooks.h"
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/preferences.h"
 #include "app/product_telemetry.h"
 #include "app/runtime_services.h"
-#include "app/space_order.h"
+#include "automation/space_order_policy.h"
 #include "app/system_access.h"
 #include "model/notice.h"
 #include "model/profile.h"

@@ -12,7 +12,7 @@
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/product_telemetry.h"
-#include "app/space_order.h"
+#include "automation/space_order_policy.h"
 #include "app/system_access.h"
 #include "model/errors.h"
 
