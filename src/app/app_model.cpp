@@ -10,21 +10,32 @@ namespace stowmere {
 AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomaticChecks)
     : context_(collaborators),
       telemetry_(collaborators.productTelemetry),
-      checks_(context_, telemetry_, runsAutomaticChecks),
+      checks_(context_, telemetry_, runsAutomaticChecks,
+              [this](StowmereProfile layout, std::string signature, bool notifyOutcome,
+                     std::int64_t milliseconds) {
+                apply_.performApply(std::move(layout), true, std::move(signature), notifyOutcome,
+                                    milliseconds);
+              }),
       setup_(context_, telemetry_, checks_),
       library_(context_, telemetry_, setup_, checks_),
       apply_(context_, telemetry_, setup_, checks_) {
   context_.refresher = [this] { refresh(); };
+  context_.setupRefresher = [this] { setup_.refreshSetupStatus(); };
   context_.state.runtimeMessage = localized("Starting Stowmere…");
   setup_.loadPreferences();
 
   configureRuntimeServices();
+  checks_.observeInitialScreens();
   const bool configured = context_.runtime.profileStore != nullptr;
   const auto configurationMessage = context_.state.runtimeMessage;
   refresh();
   // The first refresh must not hide why the runtime couldn't be built; later ones say it shorter.
   if (!configured) context_.state.runtimeMessage = configurationMessage;
-  context_.services.monitors.startMonitors();
+  // Only the agent watches the system; a one-shot command ends before anything could change.
+  if (runsAutomaticChecks) {
+    setup_.startMonitor();
+    checks_.startMonitors();
+  }
   checks_.request(AutomaticTopologyCheckReason::startup);
   setup_.reportAppOpened();
 }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/apply_controller.h"
-#include "app/automatic_checks.h"
+#include "app/automatic_apply.h"
 #include "app/layout_library.h"
 #include "app/model_context.h"
 #include "app/setup_controller.h"
@@ -91,8 +91,11 @@ class AppModel {
   // Automatic checks: queued while an operation runs, run once the model is idle.
   void requestTopologyCheck(AutomaticTopologyCheckReason reason) { checks_.request(reason); }
   void runPendingTopologyCheck() { checks_.runPending(); }
-  // For the automatic check while it runs: a running check makes other checks wait.
-  void setTopologyCheckInProgress(bool inProgress) { checks_.setInProgress(inProgress); }
+  // The monitors' handlers: a screen-parameter notification, its debounced check, and the
+  // debounced wake or unlock.
+  bool handleScreenActivity() { return checks_.screenActivity(); }
+  bool handleScreenChange() { return checks_.screenChanged(); }
+  void handleResume() { checks_.resume(); }
   // The panel's dismiss button on the notice card.
   void dismissNotice();
 
@@ -106,8 +109,9 @@ class AppModel {
     return checks_.lastAppliedSignature();
   }
   const std::shared_ptr<RestoreCancellationToken>& activeRestoreCancellation() const {
-    return apply_.activeRestoreCancellation();
+    return context_.activeRestoreCancellation;
   }
+  const AutomaticApplyController& automaticApply() const { return checks_; }
   bool hasWindowSystem() const { return context_.runtime.windowSystem != nullptr; }
   bool hasProfileStore() const { return context_.runtime.profileStore != nullptr; }
   const AppliedProfileTracker& appliedProfileTracker() const {
@@ -119,7 +123,7 @@ class AppModel {
 
   ModelContext context_;
   TelemetryObserver telemetry_;
-  AutomaticCheckQueue checks_;
+  AutomaticApplyController checks_;
   SetupController setup_;
   LayoutLibrary library_;
   ApplyController apply_;

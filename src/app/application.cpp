@@ -54,6 +54,7 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
     runtime.spaceCreator = backend.spaceCreator;
     runtime.screens = backend.screens;
     runtime.displayChanges = backend.displayChanges;
+    runtime.workspaceEvents = backend.workspaceEvents;
     return runtime;
   }
 
@@ -96,7 +97,7 @@ struct StowmereApplication::OwnServices {
   std::unique_ptr<AccessibilityAccessRequesting> accessibility;
   std::unique_ptr<SystemSettingsOpening> systemSettings;
   std::unique_ptr<Logging> logging;
-  InactiveAutomation automation;
+  NoRestoreTransition transition;
 };
 
 StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
@@ -141,9 +142,8 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
   model_ = std::make_unique<AppModel>(
       AppModelCollaborators{
           preferences, notifications, loginItem, telemetry, spaceOrder, accessibility,
-          systemSettings, *runtime_, given.monitors != nullptr ? *given.monitors : own.automation,
-          given.topologyChecker != nullptr ? *given.topologyChecker : own.automation,
-          given.transition != nullptr ? *given.transition : own.automation, platform_.mainLoop,
+          systemSettings, *runtime_,
+          given.transition != nullptr ? *given.transition : own.transition, platform_.mainLoop,
           platform_.background, platform_.clock, logging},
       configuration_.runsAutomaticChecks);
 }

@@ -42,8 +42,6 @@ struct ServiceReplacements {
   SpaceOrderPolicyChecking* spaceOrder = nullptr;
   AccessibilityAccessRequesting* accessibility = nullptr;
   SystemSettingsOpening* systemSettings = nullptr;
-  ModelMonitoring* monitors = nullptr;
-  AutomaticTopologyChecking* topologyChecker = nullptr;
   RestoreTransitionControlling* transition = nullptr;
   Logging* logging = nullptr;
 };

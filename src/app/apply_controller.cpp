@@ -22,7 +22,7 @@ bool isComplete(const RestoreReport& report) { return report.skipped == 0 && rep
 }  // namespace
 
 ApplyController::ApplyController(ModelContext& context, TelemetryObserver& telemetry,
-                                 SetupController& setup, AutomaticCheckQueue& checks)
+                                 SetupController& setup, AutomaticApplyController& checks)
     : context_(context), telemetry_(telemetry), setup_(setup), checks_(checks) {}
 
 void ApplyController::applyProfile(StowmereProfile layout) {
@@ -49,9 +49,8 @@ void ApplyController::applyProfile(StowmereProfile layout) {
 void ApplyController::reportDecision(const StowmereProfile& profile, std::string_view result,
                                      std::string_view reason,
                                      std::optional<std::int64_t> stabilization) {
-  telemetry_.automaticApplyDecision(result, reason,
-                                    static_cast<std::int64_t>(profile.displayUUIDs().size()),
-                                    checks_.automaticProfileCount(), stabilization);
+  checks_.reportDecision(result, reason, static_cast<std::int64_t>(profile.displayUUIDs().size()),
+                         stabilization);
 }
 
 std::shared_ptr<RestoreCancellationToken> ApplyController::beginRun(
@@ -61,7 +60,7 @@ std::shared_ptr<RestoreCancellationToken> ApplyController::beginRun(
   state.busyLabel = busyLabel;
   context_.setNotice(std::nullopt);
   auto token = std::make_shared<RestoreCancellationToken>();
-  activeRestoreCancellation_ = token;
+  activeRestoreCancellation() = token;
   // The overlay shows after its own short delay; a run cancelled before then shows none.
   context_.services.mainLoop.post(context_.whileAlive([this, token, overlayName] {
     if (token->isCancelled()) return;
@@ -74,7 +73,7 @@ std::shared_ptr<RestoreCancellationToken> ApplyController::beginRun(
 void ApplyController::endRun(const std::shared_ptr<RestoreCancellationToken>& token,
                              bool complete) {
   context_.services.operationTransition.finish(complete, false);
-  if (activeRestoreCancellation_ == token) activeRestoreCancellation_.reset();
+  if (activeRestoreCancellation() == token) activeRestoreCancellation().reset();
   context_.state.isBusy = false;
   context_.state.busyLabel.reset();
 }
@@ -112,7 +111,7 @@ void ApplyController::performApply(StowmereProfile layout, bool automatic,
   const auto showPhase = context_.whileAlive<RestoreProgress::Phase>(
       [this, token = run.token](RestoreProgress::Phase phase) {
         auto& current = context_.state;
-        if (activeRestoreCancellation_ != token || !current.isBusy) return;
+        if (activeRestoreCancellation() != token || !current.isBusy) return;
         current.busyLabel = ui::phaseLabel(phase);
         context_.services.operationTransition.setStatus(*current.busyLabel);
         context_.changed();
@@ -212,7 +211,7 @@ void ApplyController::cancelActiveRestore(const std::shared_ptr<RestoreCancellat
   if (!token) return;
   token->cancel();
   // A token whose run has already ended leaves the label alone: nothing is stopping any more.
-  if (activeRestoreCancellation_ == token) {
+  if (activeRestoreCancellation() == token) {
     context_.state.busyLabel = localized("Stopping layout…");
     context_.changed();
   }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/automatic_checks.h"
+#include "app/automatic_apply.h"
 #include "app/model_context.h"
 #include "app/setup_controller.h"
 #include "app/telemetry_observer.h"
@@ -21,17 +21,13 @@ namespace stowmere {
 class ApplyController {
  public:
   ApplyController(ModelContext& context, TelemetryObserver& telemetry, SetupController& setup,
-                  AutomaticCheckQueue& checks);
+                  AutomaticApplyController& checks);
 
   void applyProfile(StowmereProfile profile);
   void performApply(StowmereProfile profile, bool automatic, std::optional<std::string> signature,
                     bool notifyOutcome, std::optional<std::int64_t> stabilizationMilliseconds);
   void cancelActiveRestore(const std::shared_ptr<RestoreCancellationToken>& token);
   void undoLastLayout();
-
-  const std::shared_ptr<RestoreCancellationToken>& activeRestoreCancellation() const {
-    return activeRestoreCancellation_;
-  }
 
  private:
   // One apply in flight: what it was asked to do and what it has to report when it ends.
@@ -59,12 +55,14 @@ class ApplyController {
   void finishApply(const ApplyRun& run, ApplyOutcome outcome);
   void reportDecision(const StowmereProfile& profile, std::string_view result,
                       std::string_view reason, std::optional<std::int64_t> stabilization);
+  std::shared_ptr<RestoreCancellationToken>& activeRestoreCancellation() {
+    return context_.activeRestoreCancellation;
+  }
 
   ModelContext& context_;
   TelemetryObserver& telemetry_;
   SetupController& setup_;
-  AutomaticCheckQueue& checks_;
-  std::shared_ptr<RestoreCancellationToken> activeRestoreCancellation_;
+  AutomaticApplyController& checks_;
 };
 
 }  // namespace stowmere

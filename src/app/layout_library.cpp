@@ -6,7 +6,7 @@
 namespace stowmere {
 
 LayoutLibrary::LayoutLibrary(ModelContext& context, TelemetryObserver& telemetry,
-                             SetupController& setup, AutomaticCheckQueue& checks)
+                             SetupController& setup, AutomaticApplyController& checks)
     : context_(context), telemetry_(telemetry), setup_(setup), checks_(checks) {}
 
 template <typename Call>

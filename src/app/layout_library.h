@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/automatic_checks.h"
+#include "app/automatic_apply.h"
 #include "app/model_context.h"
 #include "app/setup_controller.h"
 #include "app/telemetry_observer.h"
@@ -18,7 +18,7 @@ namespace stowmere {
 class LayoutLibrary {
  public:
   LayoutLibrary(ModelContext& context, TelemetryObserver& telemetry, SetupController& setup,
-                AutomaticCheckQueue& checks);
+                AutomaticApplyController& checks);
 
   void setProfileName(std::string name);
   void saveCurrentLayout();
@@ -43,7 +43,7 @@ class LayoutLibrary {
   ModelContext& context_;
   TelemetryObserver& telemetry_;
   SetupController& setup_;
-  AutomaticCheckQueue& checks_;
+  AutomaticApplyController& checks_;
 };
 
 }  // namespace stowmere

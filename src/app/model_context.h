@@ -15,17 +15,19 @@
 #include <vector>
 
 #include "app/app_types.h"
+#include "app/restore_transition.h"
 #include "automation/applied_profile_tracker.h"
-#include "app/automation_hooks.h"
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/preferences.h"
 #include "app/product_telemetry.h"
 #include "app/runtime_services.h"
-#include "automation/space_order_policy.h"
 #include "app/system_access.h"
+#include "automation/space_order_policy.h"
 #include "model/notice.h"
 #include "model/profile.h"
+#include "model/restore_cancellation.h"
+#include "platform/application_activity.h"
 #include "platform/background_runner.h"
 #include "platform/clock.h"
 #include "platform/logging.h"
@@ -74,13 +76,13 @@ struct AppModelCollaborators {
   AccessibilityAccessRequesting& accessibility;
   SystemSettingsOpening& systemSettings;
   RuntimeServicesConfiguring& runtime;
-  ModelMonitoring& monitors;
-  AutomaticTopologyChecking& topologyChecker;
   RestoreTransitionControlling& operationTransition;
   Scheduler& mainLoop;
   BackgroundRunning& background;
   Clock& clock;
   Logging& logging;
+  // Tells when the user turned to the application's windows; null without any.
+  ApplicationActivityNotifying* applicationActivity = nullptr;
 };
 
 // The user-facing text of a failure that crossed from the background or a service.
@@ -99,6 +101,9 @@ class ModelContext {
   AppModelCollaborators services;
   RuntimeServices runtime;
   AppliedProfileTracker appliedProfileTracker;
+  // The token of the running apply or undo; the overlay's cancel action and a display change stop
+  // it through this.
+  std::shared_ptr<RestoreCancellationToken> activeRestoreCancellation;
 
   void setNotice(std::optional<UserNotice> notice) { state.notice = std::move(notice); }
   void notice(UserNotice::Kind kind, std::string message) {
@@ -115,6 +120,9 @@ class ModelContext {
   // Re-reads the layouts, the setup and the displays (the model's refresh).
   void refresh() { refresher(); }
   std::function<void()> refresher;
+  // Re-reads the setup conditions alone (the model's refreshSetupStatus).
+  void refreshSetupStatus() { setupRefresher(); }
+  std::function<void()> setupRefresher;
 
   // The windows are where `profile` has them.
   void recordApplied(const StowmereProfile& profile);
@@ -124,6 +132,8 @@ class ModelContext {
   // `task` wrapped to do nothing once the model is gone, for work that comes back later (the
   // background runner's results, main-loop posts, answers of system services).
   std::function<void()> whileAlive(std::function<void()> task) const;
+  // Expires when the model is gone.
+  std::weak_ptr<void> lifetime() const { return lifetime_; }
   template <typename Argument>
   std::function<void(Argument)> whileAlive(std::function<void(Argument)> task) const {
     return [alive = std::weak_ptr<int>(lifetime_), task = std::move(task)](Argument argument) {

@@ -51,8 +51,10 @@ std::string loginItemFailureLine(const std::exception_ptr& error) {
 }  // namespace
 
 SetupController::SetupController(ModelContext& context, TelemetryObserver& telemetry,
-                                 AutomaticCheckQueue& checks)
+                                 AutomaticApplyController& checks)
     : context_(context), telemetry_(telemetry), checks_(checks) {}
+
+SetupController::~SetupController() = default;
 
 void SetupController::loadPreferences() {
   auto& state = context_.state;
@@ -145,6 +147,24 @@ std::map<std::string, std::string> SetupController::connectedDisplayNames() {
   return names;
 }
 
+bool SetupController::isSetupComplete() {
+  refreshSetupStatus();
+  const auto& state = context_.state;
+  return state.accessibilityTrusted && state.separateSpacesEnabled &&
+         state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable;
+}
+
+void SetupController::startMonitor() {
+  setupMonitor_ = std::make_unique<SetupAccessMonitor>(
+      context_.services.applicationActivity, context_.services.mainLoop,
+      [this] { return isSetupComplete(); });
+  setupMonitor_->start();
+}
+
+void SetupController::restartSetupPolling() {
+  if (setupMonitor_) setupMonitor_->restartPolling();
+}
+
 bool SetupController::shouldAskForDiagnostics() const {
   const auto& state = context_.state;
   return context_.services.productTelemetry.isConfigured() &&
@@ -180,6 +200,7 @@ void SetupController::setAutomationEnabled(bool on) {
 void SetupController::setNotificationsEnabled(bool on) {
   context_.state.notificationsEnabled = on;
   writeBoolean(preferenceKeys::displayEventNotificationsEnabled, on);
+  checks_.notificationsSwitched(on);
   if (on) context_.services.notificationService.requestAuthorization();
   context_.changed();
 }
@@ -202,19 +223,19 @@ void SetupController::requestAccessibilityAccess() {
   auto& state = context_.state;
   auto& services = context_.services;
   refreshSetupStatus();
-  services.monitors.restartSetupPolling();
+  restartSetupPolling();
   if (state.accessibilityTrusted) return;
   state.accessibilityTrusted = services.accessibility.requestTrust();
   if (!state.accessibilityTrusted) context_.notice(UserNotice::Kind::info, accessibilityGuidance());
   refreshSetupStatus();
-  services.monitors.restartSetupPolling();
+  restartSetupPolling();
   context_.changed();
 }
 
 void SetupController::openSystemSettings() {
   refreshSetupStatus();
   auto& services = context_.services;
-  services.monitors.restartSetupPolling();
+  restartSetupPolling();
   // The answer may come on any thread: it is handled on the main loop, while the model lives.
   const auto failed = context_.whileAlive<std::exception_ptr>([this](std::exception_ptr error) {
     context_.failureNotice(describeFailure(error));
@@ -257,11 +278,7 @@ void SetupController::advanceOnboarding() {
       storeOnboardingStep(StowmereOnboardingStep::access);
       break;
     case StowmereOnboardingStep::access:
-      refreshSetupStatus();
-      if (state.accessibilityTrusted && state.separateSpacesEnabled &&
-          state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable) {
-        storeOnboardingStep(StowmereOnboardingStep::preferences);
-      }
+      if (isSetupComplete()) storeOnboardingStep(StowmereOnboardingStep::preferences);
       break;
     case StowmereOnboardingStep::preferences: completeOnboarding(); break;
     case StowmereOnboardingStep::complete: break;

@@ -6,24 +6,35 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "app/automatic_checks.h"
+#include "app/automatic_apply.h"
 #include "app/model_context.h"
 #include "app/telemetry_observer.h"
+#include "automation/setup_access_monitor.h"
 
 namespace stowmere {
 
 class SetupController {
  public:
-  SetupController(ModelContext& context, TelemetryObserver& telemetry, AutomaticCheckQueue& checks);
+  SetupController(ModelContext& context, TelemetryObserver& telemetry, AutomaticApplyController& checks);
+  ~SetupController();
+  SetupController(const SetupController&) = delete;
+  SetupController& operator=(const SetupController&) = delete;
 
   // Reads the preferences into the state (a stored false is honoured) and starts onboarding
   // where the user left it. Runs once, when the model starts.
   void loadPreferences();
 
   void refreshSetupStatus();
+  // Re-reads the setup; true when every condition Stowmere needs holds.
+  bool isSetupComplete();
+  // Creates and starts the monitor that keeps the setup state current while the user fixes it.
+  void startMonitor();
+  // Re-reads the setup now and keeps polling while it is incomplete.
+  void restartSetupPolling();
   void setAutomationEnabled(bool on);
   void setNotificationsEnabled(bool on);
   void setRestoreAfterWakeEnabled(bool on);
@@ -48,7 +59,8 @@ class SetupController {
 
   ModelContext& context_;
   TelemetryObserver& telemetry_;
-  AutomaticCheckQueue& checks_;
+  AutomaticApplyController& checks_;
+  std::unique_ptr<SetupAccessMonitor> setupMonitor_;
 };
 
 }  // namespace stowmere

@@ -15,6 +15,9 @@ class Logging {
   virtual ~Logging() = default;
   // `category`: the part of the application the line is about ("LoginItem").
   virtual void error(std::string_view category, std::string_view message) = 0;
+  // What the application decided on its own, for a user who wants to know why (the agent's
+  // automatic apply).
+  virtual void info(std::string_view category, std::string_view message) = 0;
 };
 
 // The command line's log: one line on standard error, which the terminal or the session's journal
@@ -22,8 +25,16 @@ class Logging {
 class StandardErrorLogging final : public Logging {
  public:
   void error(std::string_view category, std::string_view message) override {
-    const std::string line =
-        "stowmere [" + std::string(category) + "] error: " + std::string(message) + "\n";
+    write(category, "error: ", message);
+  }
+  void info(std::string_view category, std::string_view message) override {
+    write(category, "", message);
+  }
+
+ private:
+  static void write(std::string_view category, std::string_view level, std::string_view message) {
+    const std::string line = "stowmere [" + std::string(category) + "] " + std::string(level) +
+                             std::string(message) + "\n";
     std::fputs(line.c_str(), stderr);
   }
 };

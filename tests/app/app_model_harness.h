@@ -54,9 +54,10 @@ struct ModelHarness {
            return worldBackend(world, environment.mainLoop);
          },
          {}});
-    configuration.replacements = {&preferences, &notifications, &loginItem, &telemetry,
-                                  &spaceOrder,  &accessibility, &settings,  &automation,
-                                  &automation,  &automation,    &logging};
+    configuration.runsAutomaticChecks = runsAutomaticChecks;
+    configuration.replacements = {&preferences,   &notifications, &loginItem,  &telemetry,
+                                  &spaceOrder,    &accessibility, &settings,   &transition,
+                                  &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
         PlatformServices{fileSystem, fileLocking, clock, scheduler, background,
@@ -67,9 +68,9 @@ struct ModelHarness {
 
   // The model's collaborators over this harness's fakes, for a controller tested on its own.
   AppModelCollaborators collaborators(RuntimeServicesConfiguring& runtime) {
-    return {preferences,   notifications, loginItem,  telemetry,  spaceOrder,
-            accessibility, settings,      runtime,    automation, automation,
-            automation,    scheduler,     background, clock,      logging};
+    return {preferences, notifications, loginItem,  telemetry, spaceOrder, accessibility,
+            settings,    runtime,       transition, scheduler, background, clock,
+            logging};
   }
 
   // Lets background work and the main loop run until nothing is left to do.
@@ -112,10 +113,13 @@ struct ModelHarness {
   SwitchableSpaceOrder spaceOrder;
   SwitchableAccessibility accessibility;
   NoSystemSettings settings;
-  RecordingAutomation automation;
+  RecordingTransition transition;
   RecordingLogging logging;
   std::shared_ptr<InMemoryWorld> world;
   bool storeWithoutWindowSystem = false;
+  // As the agent: the monitors run and display changes are acted on. Tests of the commands leave
+  // it off, as the command-line tool does.
+  bool runsAutomaticChecks = false;
   std::unique_ptr<StowmereApplication> application;
   AppModel* model = nullptr;
 };

@@ -83,11 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Step::welcome}),
     [](const auto& row) { return row.param.name; });
 
-TEST(AppModelStartupTest, StartsMonitorsRequestsTheStartupCheckAndReportsTheOpening) {
+TEST(AppModelStartupTest, StartsTheStartupCheckAndReportsTheOpening) {
   ModelHarness harness;
+  harness.runsAutomaticChecks = true;
   const auto& state = harness.start().state();
-  EXPECT_EQ(harness.automation.monitorsStarted, 1);
-  EXPECT_THAT(harness.automation.checks, ElementsAre(AutomaticTopologyCheckReason::startup));
+  EXPECT_TRUE(state.topologyCheckInProgress);
   EXPECT_TRUE(state.runtimeReady);
   EXPECT_EQ(state.runtimeMessage, "Ready · 2 displays connected");
   EXPECT_EQ(state.connectedDisplayCount, 2);
@@ -195,7 +195,10 @@ TEST(AppModelOnboardingTest, AdvancesOnlyWhenTheSetupConditionsHold) {
 
 TEST(AppModelSettingsTest, SwitchingAutomaticApplyWritesThePreferenceAndStartsOrVoidsChecks) {
   ModelHarness harness;
+  harness.runsAutomaticChecks = true;
   auto& model = harness.start();
+  harness.scheduler.advanceBy(std::chrono::seconds(2));  // the start-up check ends
+  ASSERT_FALSE(model.state().topologyCheckInProgress);
   const auto generation = model.topologyGeneration();
 
   model.setAutomationEnabled(false);
@@ -204,7 +207,7 @@ TEST(AppModelSettingsTest, SwitchingAutomaticApplyWritesThePreferenceAndStartsOr
   EXPECT_EQ(model.topologyGeneration(), generation + 1);
 
   model.setAutomationEnabled(true);
-  EXPECT_EQ(harness.automation.checks.back(), AutomaticTopologyCheckReason::configurationChanged);
+  EXPECT_TRUE(model.state().topologyCheckInProgress);
 
   model.setNotificationsEnabled(false);
   model.setRestoreAfterWakeEnabled(false);
@@ -213,9 +216,8 @@ TEST(AppModelSettingsTest, SwitchingAutomaticApplyWritesThePreferenceAndStartsOr
 
   // Both automation and notifications off: checks are not even queued.
   model.setAutomationEnabled(false);
-  const auto checks = harness.automation.checks.size();
   model.requestTopologyCheck(AutomaticTopologyCheckReason::displayChange);
-  EXPECT_EQ(harness.automation.checks.size(), checks);
+  EXPECT_FALSE(model.pendingTopologyCheck());
 }
 
 TEST(AppModelSettingsTest, DiagnosticsChoiceFollowsTelemetryAndEndsThePrompt) {
@@ -236,6 +238,7 @@ TEST(AppModelSettingsTest, DiagnosticsChoiceFollowsTelemetryAndEndsThePrompt) {
 
 TEST(AppModelSettingsTest, AccessibilityPromptAndItsGuidanceNotice) {
   ModelHarness harness;
+  harness.runsAutomaticChecks = true;
   harness.accessibility.trusted = false;
   auto& model = harness.start();
   model.requestAccessibilityAccess();
@@ -243,11 +246,10 @@ TEST(AppModelSettingsTest, AccessibilityPromptAndItsGuidanceNotice) {
   const auto guidance =
       testing::info("Allow Stowmere in System Settings > Privacy & Security > Accessibility.");
   EXPECT_EQ(model.state().notice, guidance);
-  EXPECT_GE(harness.automation.pollingRestarts, 2);
 
-  // The guidance goes away by itself once the process is trusted.
+  // Access granted in the system's settings is noticed within a second, and the guidance goes.
   harness.accessibility.trusted = true;
-  model.refreshSetupStatus();
+  harness.scheduler.advanceBy(std::chrono::seconds(1));
   EXPECT_EQ(model.state().notice, std::nullopt);
   EXPECT_TRUE(model.state().accessibilityTrusted);
 }

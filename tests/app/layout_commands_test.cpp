@@ -151,10 +151,10 @@ TEST_F(LayoutCommandsTest, ApplyPutsEveryWindowBackAndCanBeUndone) {
   EXPECT_EQ(state().lastRestoreReport->restored, 9);
   EXPECT_EQ(state().lastRestoreReport->skipped + state().lastRestoreReport->failed, 0);
   EXPECT_EQ(state().appliedProfileName, "Work");
-  EXPECT_THAT(harness_.automation.transitions, ElementsAre("Work"));
-  EXPECT_THAT(harness_.automation.finished, ElementsAre(true));
-  EXPECT_FALSE(harness_.automation.statuses.empty());
-  EXPECT_EQ(harness_.automation.statuses.back(), "Moving windows into place…");
+  EXPECT_THAT(harness_.transition.transitions, ElementsAre("Work"));
+  EXPECT_THAT(harness_.transition.finished, ElementsAre(true));
+  EXPECT_FALSE(harness_.transition.statuses.empty());
+  EXPECT_EQ(harness_.transition.statuses.back(), "Moving windows into place…");
   ASSERT_TRUE(state().undoSnapshot);
   const auto* completed = harness_.telemetry.lastEvent("layout_apply_completed");
   ASSERT_NE(completed, nullptr);
@@ -199,7 +199,7 @@ TEST_F(LayoutCommandsTest, PartialApplyWarnsWithTheSummaryAndTheSupportCode) {
                                              "Support Code: PK-4F2A9C"));
   EXPECT_EQ(state().appliedProfileName, std::nullopt);
   EXPECT_EQ(harness_.telemetry.errors.back().code, "restore_partially_failed");
-  EXPECT_THAT(harness_.automation.finished, ElementsAre(false));
+  EXPECT_THAT(harness_.transition.finished, ElementsAre(false));
 }
 
 TEST_F(LayoutCommandsTest, ARunningApplicationsClosedWindowMakesTheApplyPartial) {
@@ -226,43 +226,19 @@ TEST_F(LayoutCommandsTest, ARunningApplicationsClosedWindowMakesTheApplyPartial)
   EXPECT_EQ(state().appliedProfileName, std::nullopt);
 }
 
-TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUserUnlessACheckIsWaiting) {
-  harness_.save("Work");
-  for (const bool checkPending : {false, true}) {
-    SCOPED_TRACE(checkPending ? "with a pending check" : "without a pending check");
-    harness_.automation.checks.clear();
-    model().applyProfile(harness_.profile("Work"));
-    if (checkPending) model().requestTopologyCheck(AutomaticTopologyCheckReason::displayChange);
-    EXPECT_EQ(model().pendingTopologyCheck(), checkPending);
-    harness_.scheduler.runDue();  // the overlay begins, with its cancel action
-    ASSERT_TRUE(harness_.automation.cancelAction);
-    harness_.automation.cancelAction();
-    EXPECT_EQ(state().busyLabel, "Stopping layout…");
-    harness_.settle();
-
-    EXPECT_FALSE(state().isBusy);
-    EXPECT_EQ(state().notice,
-              checkPending
-                  ? std::nullopt
-                  : std::optional(testing::info("The layout was stopped before it finished.")));
-    EXPECT_NE(harness_.telemetry.lastEvent("layout_apply_cancelled"), nullptr);
-    EXPECT_EQ(state().undoSnapshot, std::nullopt);
-    // The check that waited for the apply runs once it has ended.
-    EXPECT_EQ(harness_.automation.checks.size(), checkPending ? 1u : 0u);
-    EXPECT_FALSE(model().pendingTopologyCheck());
-  }
-}
-
-TEST_F(LayoutCommandsTest, QueuedStrongReasonIsNotReplacedByAWeakOne) {
+TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUser) {
   harness_.save("Work");
   model().applyProfile(harness_.profile("Work"));
-  model().requestTopologyCheck(AutomaticTopologyCheckReason::workspaceResume);
-  model().requestTopologyCheck(AutomaticTopologyCheckReason::displayChange);
-  EXPECT_EQ(model().pendingTopologyCheckReason(), AutomaticTopologyCheckReason::workspaceResume);
-  harness_.automation.checks.clear();
+  harness_.scheduler.runDue();  // the overlay begins, with its cancel action
+  ASSERT_TRUE(harness_.transition.cancelAction);
+  harness_.transition.cancelAction();
+  EXPECT_EQ(state().busyLabel, "Stopping layout…");
   harness_.settle();
-  EXPECT_THAT(harness_.automation.checks,
-              ElementsAre(AutomaticTopologyCheckReason::workspaceResume));
+
+  EXPECT_FALSE(state().isBusy);
+  EXPECT_EQ(state().notice, testing::info("The layout was stopped before it finished."));
+  EXPECT_NE(harness_.telemetry.lastEvent("layout_apply_cancelled"), nullptr);
+  EXPECT_EQ(state().undoSnapshot, std::nullopt);
 }
 
 TEST_F(LayoutCommandsTest, ApplyOfAFailingReadingIsAFailureWithItsSupportCode) {
@@ -304,7 +280,7 @@ TEST_P(UndoOutcomeTest, TellsWhatBecameOfTheWindows) {
   EXPECT_EQ(state().notice, GetParam().notice);
   EXPECT_FALSE(state().isBusy);
   EXPECT_EQ(state().undoSnapshot, std::nullopt);  // an undo is used up, whatever came of it
-  EXPECT_THAT(harness_.automation.finished, ElementsAre(true, GetParam().complete));
+  EXPECT_THAT(harness_.transition.finished, ElementsAre(true, GetParam().complete));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,7 +327,7 @@ TEST_P(UntrustedCommandTest, AsksForAccessAndRunsNothing) {
   World before;
   harness_.edit([&](World& world) { before = world; });
   harness_.accessibility.trusted = false;
-  harness_.automation.transitions.clear();
+  harness_.transition.transitions.clear();
 
   if (undo) {
     model().undoLastLayout();
@@ -367,7 +343,7 @@ TEST_P(UntrustedCommandTest, AsksForAccessAndRunsNothing) {
   World after;
   harness_.edit([&](World& world) { after = world; });
   EXPECT_EQ(after.windows, before.windows);
-  EXPECT_THAT(harness_.automation.transitions, IsEmpty());
+  EXPECT_THAT(harness_.transition.transitions, IsEmpty());
   EXPECT_EQ(state().undoSnapshot.has_value(), undo);  // still there for when access is given
 }
 
@@ -436,7 +412,6 @@ TEST_F(LayoutCommandsTest, UpdateKeepsThePreviousVersionAndRecoveringItChecksIts
 TEST_F(LayoutCommandsTest, AutomaticApplyIsMarkedOnceAndAsksForACheck) {
   harness_.save("Home");
   harness_.save("Work");
-  harness_.automation.checks.clear();
   model().setAutomaticApply(harness_.profile("Home"), true);
   model().setAutomaticApply(harness_.profile("Work"), true);
   EXPECT_EQ(
@@ -445,13 +420,9 @@ TEST_F(LayoutCommandsTest, AutomaticApplyIsMarkedOnceAndAsksForACheck) {
   EXPECT_TRUE(harness_.profile("Work").autoRestoreEnabled);
   EXPECT_FALSE(
       harness_.profile("Home").autoRestoreEnabled);  // one automatic layout per display set
-  EXPECT_THAT(harness_.automation.checks,
-              ElementsAre(AutomaticTopologyCheckReason::configurationChanged,
-                          AutomaticTopologyCheckReason::configurationChanged));
 
   model().setAutomaticApply(harness_.profile("Work"), false);
   EXPECT_EQ(state().notice, testing::success("“Work” will no longer be applied automatically."));
-  EXPECT_EQ(harness_.automation.checks.size(), 2u);
   EXPECT_EQ(harness_.telemetry.lastEvent("automatic_apply_changed")->properties.at("enabled"),
             ProductTelemetryValue(false));
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/automation_hooks.h"
+#include "app/restore_transition.h"
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/product_telemetry.h"
@@ -118,27 +118,23 @@ class SwitchableAccessibility final : public AccessibilityAccessRequesting {
   int prompts = 0;
 };
 
-// Records the checks, monitors and overlay transitions the model asks for.
-class RecordingAutomation final : public ModelMonitoring,
-                                  public AutomaticTopologyChecking,
-                                  public RestoreTransitionControlling {
+// Records the overlay transitions the model asks for.
+class RecordingTransition final : public RestoreTransitionControlling {
  public:
-  void startMonitors() override { ++monitorsStarted; }
-  void restartSetupPolling() override { ++pollingRestarts; }
-  void startCheck(AutomaticTopologyCheckReason reason) override { checks.push_back(reason); }
   void begin(const std::string& name, CancelAction cancel) override {
     transitions.push_back(name);
     cancelAction = std::move(cancel);
   }
   void setStatus(const std::string& text) override { statuses.push_back(text); }
-  void finish(bool success, bool) override { finished.push_back(success); }
+  void finish(bool success, bool immediately) override {
+    finished.push_back(success);
+    if (immediately) ++finishedImmediately;
+  }
 
-  int monitorsStarted = 0;
-  int pollingRestarts = 0;
-  std::vector<AutomaticTopologyCheckReason> checks;
   std::vector<std::string> transitions;
   std::vector<std::string> statuses;
   std::vector<bool> finished;
+  int finishedImmediately = 0;
   CancelAction cancelAction;
 };
 

@@ -18,7 +18,11 @@ class RecordingLogging final : public Logging {
   void error(std::string_view category, std::string_view message) override {
     errors.push_back({std::string(category), std::string(message)});
   }
+  void info(std::string_view category, std::string_view message) override {
+    infos.push_back({std::string(category), std::string(message)});
+  }
   std::vector<Line> errors;
+  std::vector<Line> infos;
 };
 
 }  // namespace stowmere
