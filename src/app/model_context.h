@@ -41,6 +41,8 @@ struct AppModelState {
   std::vector<StowmereProfile> profiles;  // the store's order: newest first
   std::string profileName;                // the new-layout name field
   std::optional<UserNotice> notice;
+  // Counts the notices set, so that a notice set again with the same text is still news.
+  std::uint64_t noticesSet = 0;
   bool isBusy = false;
   std::optional<std::string> busyLabel;
   bool isSavingLayout = false;
@@ -105,9 +107,12 @@ class ModelContext {
   // it through this.
   std::shared_ptr<RestoreCancellationToken> activeRestoreCancellation;
 
-  void setNotice(std::optional<UserNotice> notice) { state.notice = std::move(notice); }
+  void setNotice(std::optional<UserNotice> notice) {
+    if (notice) ++state.noticesSet;
+    state.notice = std::move(notice);
+  }
   void notice(UserNotice::Kind kind, std::string message) {
-    state.notice = UserNotice{kind, std::move(message)};
+    setNotice(UserNotice{kind, std::move(message)});
   }
   void failureNotice(std::string message) { notice(UserNotice::Kind::failure, std::move(message)); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <csignal>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -12,6 +13,52 @@
 extern char** environ;
 
 namespace stowmere::testing {
+
+namespace {
+
+// argv and envp for posix_spawn: the program and its arguments, and the test's own environment
+// with `environment` set on top.
+struct SpawnArguments {
+  SpawnArguments(const std::string& program, const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& environment) {
+    argStrings.push_back(program);
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    for (auto& arg : argStrings) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::map<std::string, std::string> merged;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      const auto equals = text.find('=');
+      if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    for (const auto& [key, value] : environment) merged[key] = value;
+    for (const auto& [key, value] : merged) envStrings.push_back(key + "=" + value);
+    for (auto& entry : envStrings) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+  }
+  std::vector<std::string> argStrings, envStrings;
+  std::vector<char*> argv, envp;
+};
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+}  // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& environment) {
@@ -25,29 +72,11 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-
-  std::vector<std::string> argStrings{program};
-  argStrings.insert(argStrings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : argStrings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  std::map<std::string, std::string> merged;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    const auto equals = text.find('=');
-    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const auto& [key, value] : environment) merged[key] = value;
-  std::vector<std::string> envStrings;
-  for (const auto& [key, value] : merged) envStrings.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (auto& entry : envStrings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  SpawnArguments spawn(program, args, environment);
 
   pid_t pid = 0;
   const int spawned =
-      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawn(&pid, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -84,6 +113,64 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+RunningProcess::RunningProcess(const std::string& program, const std::vector<std::string>& args,
+                               const std::filesystem::path& folder,
+                               const std::map<std::string, std::string>& environment)
+    : outPath_(folder / "process.out"), errPath_(folder / "process.err") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  SpawnArguments spawn(program, args, environment);
+  const int spawned =
+      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("could not start " + program + ": " + std::strerror(spawned));
+}
+
+RunningProcess::~RunningProcess() {
+  if (status_) return;
+  ::kill(pid_, SIGKILL);
+  reap(true);
+}
+
+bool RunningProcess::reap(bool block) {
+  if (status_) return true;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = ::waitpid(pid_, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (done != pid_) return false;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+std::string RunningProcess::out() const { return readWhole(outPath_); }
+std::string RunningProcess::err() const { return readWhole(errPath_); }
+
+bool RunningProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout,
+                                   int count) {
+  const auto found = [&] { return occurrences(out(), text) >= static_cast<std::size_t>(count); };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (found()) return true;
+    if (reap(false)) return found();
+    ::usleep(20'000);
+  }
+  return found();
+}
+
+void RunningProcess::signal(int number) const { ::kill(pid_, number); }
+
+std::optional<int> RunningProcess::wait(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!reap(false) && std::chrono::steady_clock::now() < deadline) ::usleep(20'000);
+  return status_;
 }
 
 }  // namespace stowmere::testing

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace stowmere::testing {
@@ -21,5 +25,40 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 // tests that link it wait for the binary).
 ProcessResult runStowmere(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {});
+
+// A program left running in the background (an agent), its output kept in files of `folder` so
+// that it never blocks on a full pipe. Ended with SIGKILL if still running when destroyed.
+class RunningProcess {
+ public:
+  RunningProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& folder,
+                 const std::map<std::string, std::string>& environment = {});
+  ~RunningProcess();
+  RunningProcess(const RunningProcess&) = delete;
+  RunningProcess& operator=(const RunningProcess&) = delete;
+
+  std::string out() const;
+  std::string err() const;
+  // Waits (in real time: the process runs on its own) until its standard output holds `text`
+  // `count` times; false when `timeout` passed first or the process ended.
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout,
+                     int count = 1);
+  void signal(int number) const;
+  // The exit status once it ended (-1 when killed by a signal), or nothing after `timeout`.
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Collects the exit status once the process has ended; true then.
+  bool reap(bool block);
+
+  std::filesystem::path outPath_, errPath_;
+  pid_t pid_ = 0;
+  std::optional<int> status_;
+};
+
+RunningProcess startStowmere(const std::vector<std::string>& args,
+                             const std::filesystem::path& folder,
+                             const std::map<std::string, std::string>& environment = {});
 
 }  // namespace stowmere::testing
