@@ -108,6 +108,7 @@ TEST(AppModelStartupTest, OneDisplayIsCountedInTheSingular) {
 
 TEST(AppModelStartupTest, UnusableWindowSystemLeavesTheModelWithoutRuntimeAndSaysWhy) {
   ModelHarness harness;
+  harness.runsAutomaticChecks = true;  // as the agent, which checks at start
   harness.telemetry.supportCode = "PK-1A2B3C";
   auto& model = harness.start("x11");
   const std::string reason =
@@ -238,7 +239,9 @@ TEST(AppModelSettingsTest, DiagnosticsChoiceFollowsTelemetryAndEndsThePrompt) {
 
 TEST(AppModelSettingsTest, AccessibilityPromptAndItsGuidanceNotice) {
   ModelHarness harness;
-  harness.runsAutomaticChecks = true;
+  harness.runsAutomaticChecks = true;  // for the setup monitor; no display checks:
+  harness.preferences.setValue("automaticDisplayRestoreEnabled", false);
+  harness.preferences.setValue("displayEventNotificationsEnabled", false);
   harness.accessibility.trusted = false;
   auto& model = harness.start();
   model.requestAccessibilityAccess();

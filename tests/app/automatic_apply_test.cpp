@@ -121,8 +121,11 @@ TEST_F(AutomaticApplyTest, ReconnectingTheDisplaysAppliesTheirLayoutAndSaysSo) {
   startWithWork();
   const auto placed = windowPlaces();
   disconnectStudio();
-  run(3s);
-  EXPECT_THAT(harness->notifications.delivered, ElementsAre(kDisconnected));
+  run(7s);  // "Work" needs both displays: the check waits four retries for the other one
+  EXPECT_THAT(harness->notifications.delivered,
+              ElementsAre(kDisconnected, Delivered{"No Automatic Layout Selected",
+                                                   "Open a layout’s menu and choose “Apply "
+                                                   "Automatically for These Displays.”"}));
   EXPECT_EQ(state().notice, testing::info("No automatic layout is selected for these displays."));
   harness->notifications.delivered.clear();
 
@@ -168,7 +171,9 @@ TEST_F(AutomaticApplyTest, TheSwitchesDecideWhatIsPostedAndApplied) {
     EXPECT_EQ(harness->notifications.delivered, posted);
     EXPECT_EQ(state().notice, notice);
     EXPECT_EQ(harness->transition.transitions.empty(), !automation);
-    if (!automation) EXPECT_THAT(decisions(), ElementsAre("skipped/automation_disabled"));
+    if (!automation) {
+      EXPECT_THAT(decisions(), ElementsAre("skipped/automation_disabled"));
+    }
     renew();
   }
 }
