@@ -8,6 +8,7 @@
 
 #include "capture/profile_capture_service.h"
 #include "platform/screens.h"
+#include "platform/workspace_events.h"
 #include "restore/restore_engine.h"
 #include "storage/profile_storing.h"
 #include "windowsystem/display_change_notifying.h"
@@ -28,6 +29,8 @@ struct RuntimeServices {
   ScreenReading* screens = nullptr;
   // For the display monitor; null where the window system does not announce changes.
   DisplayChangeNotifying* displayChanges = nullptr;
+  // For the wake and unlock monitors; null where the system announces neither.
+  WorkspaceEventNotifying* workspaceEvents = nullptr;
   std::shared_ptr<void> owner;
 };
 

@@ -10,6 +10,7 @@
 
 #include "model/errors.h"
 #include "platform/screens.h"
+#include "platform/workspace_events.h"
 #include "windowsystem/application_identifying.h"
 #include "windowsystem/application_launching.h"
 #include "windowsystem/display_change_notifying.h"
@@ -31,6 +32,8 @@ struct WindowSystemBackend {
   // Null where the system does not announce display changes (the displays are then only read
   // when asked).
   DisplayChangeNotifying* displayChanges = nullptr;
+  // Wake and session-unlock news; null where the system announces neither.
+  WorkspaceEventNotifying* workspaceEvents = nullptr;
   // The process whose own windows undo leaves alone; 0 where no window belongs to this process
   // (a simulated desktop).
   std::int64_t ownProcessIdentifier = 0;
