@@ -11,7 +11,7 @@ packages=(
   # toolchain
   g++ cmake ninja-build git pkg-config ca-certificates
   # libraries (docs/architecture.md says why each one is there)
-  nlohmann-json3-dev libicu-dev libfmt-dev libcli11-dev liburiparser-dev
+  nlohmann-json3-dev libicu-dev libfmt-dev libcli11-dev liburiparser-dev libsystemd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
 )

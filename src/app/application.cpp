@@ -35,8 +35,9 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
     if (!connectable) throw WindowSystemUnavailableError(request->backend.notBuilt);
 
     parts->backend = request->backend.connect(
-        request->path, BackendEnvironment{platform_.fileSystem, platform_.fileLocking,
-                                          platform_.clock, platform_.mainLoop});
+        request->path,
+        BackendEnvironment{platform_.fileSystem, platform_.fileLocking, platform_.clock,
+                           platform_.mainLoop, platform_.fileWatching});
     const auto& backend = parts->backend;
     auto& finder = backend.finderDocuments != nullptr ? *backend.finderDocuments : parts->noFinder;
     parts->capture = std::make_unique<ProfileCaptureService>(

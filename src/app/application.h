@@ -16,20 +16,22 @@
 #include "platform/environment.h"
 #include "platform/file_locking.h"
 #include "platform/file_system.h"
+#include "platform/file_watching.h"
 #include "platform/logging.h"
 #include "platform/scheduler.h"
 
 namespace stowmere {
 
 // What the machine provides, made by the entry point: the file system and its locks, time, the
-// main loop and the background runner, and the environment the defaults are read from. All outlive
-// the application.
+// main loop and the background runner, file watching, and the environment the defaults are read
+// from. All outlive the application.
 struct PlatformServices {
   FileSystemAccessing& fileSystem;
   FileLocking& fileLocking;
   Clock& clock;
   Scheduler& mainLoop;
   BackgroundRunning& background;
+  FileWatching& fileWatching;
   EnvironmentLookup environment;
 };
 

@@ -29,7 +29,7 @@ struct RuntimeServices {
   ScreenReading* screens = nullptr;
   // For the display monitor; null where the window system does not announce changes.
   DisplayChangeNotifying* displayChanges = nullptr;
-  // For the wake and unlock monitor; null where the system announces neither.
+  // For the wake and unlock monitors; null where the system announces neither.
   WorkspaceEventNotifying* workspaceEvents = nullptr;
   std::shared_ptr<void> owner;
 };

@@ -42,7 +42,7 @@ WindowSystemBackendTable windowSystemBackends() {
        [](const std::string& path) { return localized("the simulated desktop “{}”", path); },
        [](const std::string& path, const BackendEnvironment& environment) {
          return connectSimulatedDesktop(path, environment.fileSystem, environment.fileLocking,
-                                        environment.clock, environment.mainLoop);
+                                        environment.clock, environment.fileWatching);
        },
        {}},
   };

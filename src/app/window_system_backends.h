@@ -14,6 +14,7 @@
 #include "platform/environment.h"
 #include "platform/file_locking.h"
 #include "platform/file_system.h"
+#include "platform/file_watching.h"
 #include "platform/scheduler.h"
 #include "windowsystem/window_system_backend.h"
 
@@ -25,6 +26,7 @@ struct BackendEnvironment {
   FileLocking& fileLocking;
   Clock& clock;
   Scheduler& mainLoop;
+  FileWatching& fileWatching;
 };
 
 struct WindowSystemBackendRow {

@@ -61,8 +61,8 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   configuration.storeWithoutWindowSystem = need == WindowSystemNeed::storeOnly;
   configuration.runsAutomaticChecks = runsAgent;
   application_ = std::make_unique<StowmereApplication>(
-      std::move(configuration),
-      PlatformServices{fileSystem_, fileLocking_, clock_, loop_, background_, context.environment});
+      std::move(configuration), PlatformServices{fileSystem_, fileLocking_, clock_, loop_,
+                                                 background_, fileWatching_, context.environment});
 
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;

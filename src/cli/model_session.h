@@ -11,7 +11,8 @@
 
 #include "app/application.h"
 #include "cli/command.h"
-#include "platform/posix/event_loop.h"
+#include "platform/linux/inotify_file_watching.h"
+#include "platform/linux/sd_event_loop.h"
 #include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
@@ -51,6 +52,9 @@ class ModelSession {
   void runUntilIdle();
   // Runs the event loop until the process is ended.
   void runForever() { loop_.run(); }
+  // The main loop, for signal watches and more descriptors, and the file watching over it.
+  SdEventLoop& loop() { return loop_; }
+  FileWatching& fileWatching() { return fileWatching_; }
 
   // Prints the notice the command left (human: on stdout, a failure on stderr; --json: one object
   // with `notice` and the extra members) and returns the exit status its kind means.
@@ -59,9 +63,10 @@ class ModelSession {
  private:
   const CommandContext& context_;
   SystemClock clock_;
-  EventLoop loop_{clock_};
+  SdEventLoop loop_;
   PosixFileSystem fileSystem_;
   PosixFileLocking fileLocking_;
+  InotifyFileWatching fileWatching_{loop_};
   ThreadBackgroundRunner background_{loop_};
   std::unique_ptr<StowmereApplication> application_;
   bool waiting_ = false;

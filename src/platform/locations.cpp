@@ -1,6 +1,11 @@
 #include "platform/locations.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <fmt/format.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/errors.h"
 #include "model/localization.h"
@@ -29,7 +34,58 @@ fs::path xdgBase(const EnvironmentLookup& environment, std::string_view variable
   return home(environment) / fallbackBelowHome;
 }
 
+std::uint64_t fnv1a(std::string_view text) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const unsigned char byte : text) {
+    hash ^= byte;
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+// Creates `folder` for this user alone, or makes sure the existing one is safely this user's:
+// in /tmp anyone could have made it first to read or replace the lock.
+void ensurePrivateFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw SystemError::fromErrno(errno, "Creating the folder", folder.string());
+  }
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) {
+    throw SystemError::fromErrno(errno, "Reading", folder.string());
+  }
+  if (S_ISLNK(status.st_mode)) {
+    throw UnsafeRuntimeFolderError(localized(
+        "The agent’s folder “{}” is a symbolic link; remove it so that Stowmere can make its own.",
+        folder.string()));
+  }
+  if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid()) {
+    throw UnsafeRuntimeFolderError(
+        localized("The agent’s folder “{}” is not a folder of your own; remove it so that "
+                  "Stowmere can make its own.",
+                  folder.string()));
+  }
+  // Our own folder with a looser mode (made by hand, or with another umask) is simply tightened.
+  if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    throw SystemError::fromErrno(errno, "Changing the permissions of", folder.string());
+  }
+}
+
 }  // namespace
+
+fs::path agentLockPath(const EnvironmentLookup& environment, const fs::path& profilesFolder) {
+  fs::path folder;
+  if (const auto runtime = environment("XDG_RUNTIME_DIR");
+      runtime && fs::path(*runtime).is_absolute()) {
+    folder = fs::path(*runtime) / "stowmere";
+  } else {
+    folder = fs::path("/tmp") / fmt::format("stowmere-{}", ::getuid());
+  }
+  ensurePrivateFolder(folder);
+  auto key = fs::absolute(profilesFolder).lexically_normal();
+  // "/a/b/" and "/a/b" are one folder.
+  if (!key.has_filename() && key != key.root_path()) key = key.parent_path();
+  return folder / fmt::format("agent-{:016x}.lock", fnv1a(key.string()));
+}
 
 LocationConvention nativeLocationConvention() {
 #ifdef __APPLE__

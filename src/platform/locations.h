@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "model/errors.h"
 #include "platform/environment.h"
 
 namespace stowmere {
@@ -26,5 +27,21 @@ std::filesystem::path defaultConfigDirectory(const EnvironmentLookup& environmen
 // ~/.config/autostart); `withoutHome` when neither tells where the user's configuration is.
 std::filesystem::path defaultAutostartDirectory(const EnvironmentLookup& environment,
                                                 const std::filesystem::path& withoutHome);
+
+// A folder for the agent's runtime files that is not safely this user's own: a symbolic link,
+// not a folder, or owned by someone else.
+class UnsafeRuntimeFolderError final : public DescribedFailure {
+ public:
+  using DescribedFailure::DescribedFailure;
+};
+
+// The lock file that keeps one agent per user and layout folder:
+// $XDG_RUNTIME_DIR/stowmere/agent-HASH.lock, or /tmp/stowmere-UID/agent-HASH.lock without
+// XDG_RUNTIME_DIR, where HASH is 16 lowercase hex digits of the FNV-1a hash of the layout
+// folder's absolute, lexically normal path. Creates the folder (mode 0700); one the user owns
+// with a looser mode is tightened to 0700. UnsafeRuntimeFolderError when the folder is a
+// symbolic link, not a folder, or not the user's; SystemError when it can't be created.
+std::filesystem::path agentLockPath(const EnvironmentLookup& environment,
+                                    const std::filesystem::path& profilesFolder);
 
 }  // namespace stowmere

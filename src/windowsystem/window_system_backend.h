@@ -32,7 +32,7 @@ struct WindowSystemBackend {
   // Null where the system does not announce display changes (the displays are then only read
   // when asked).
   DisplayChangeNotifying* displayChanges = nullptr;
-  // Null where the system announces neither wake nor unlock.
+  // Wake and session-unlock news; null where the system announces neither.
   WorkspaceEventNotifying* workspaceEvents = nullptr;
   // The process whose own windows undo leaves alone; 0 where no window belongs to this process
   // (a simulated desktop).

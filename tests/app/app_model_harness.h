@@ -12,6 +12,7 @@
 #include "app/testing/recording_fakes.h"
 #include "platform/posix/posix_file_locking.h"
 #include "platform/testing/manual_background_runner.h"
+#include "platform/testing/manual_file_watching.h"
 #include "platform/testing/manual_scheduler.h"
 #include "platform/testing/recording_logging.h"
 #include "platform/testing/virtual_clock.h"
@@ -60,7 +61,7 @@ struct ModelHarness {
                                   &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
-        PlatformServices{fileSystem, fileLocking, clock, scheduler, background,
+        PlatformServices{fileSystem, fileLocking, clock, scheduler, background, fileWatching,
                          [](std::string_view) { return std::optional<std::string>(); }});
     model = &application->model();
     return *model;
@@ -103,6 +104,7 @@ struct ModelHarness {
   VirtualClock clock;
   ManualScheduler scheduler{clock};
   ManualBackgroundRunner background{scheduler};
+  ManualFileWatching fileWatching;
   TemporaryFolder folder;
   FaultyFileSystem fileSystem;
   PosixFileLocking fileLocking;

@@ -1,5 +1,8 @@
 #include "platform/posix/thread_background_runner.h"
 
+#include <csignal>
+#include <pthread.h>
+
 namespace stowmere {
 
 ThreadBackgroundRunner::ThreadBackgroundRunner(Scheduler& mainLoop)
@@ -23,6 +26,11 @@ void ThreadBackgroundRunner::run(std::function<Continuation()> work) {
 }
 
 void ThreadBackgroundRunner::workerLoop() {
+  // Signals are the main loop's to take (SdEventLoop::watchSignals); a worker that left them
+  // unblocked would receive a SIGTERM itself and end the process without a clean exit.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
   while (true) {
     std::function<Continuation()> work;
     {

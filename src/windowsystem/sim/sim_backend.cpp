@@ -8,13 +8,17 @@ namespace stowmere {
 
 WindowSystemBackend connectSimulatedDesktop(const std::filesystem::path& path,
                                             FileSystemAccessing& fileSystem, FileLocking& locking,
-                                            Clock& clock, Scheduler& mainLoop) {
+                                            Clock& clock, FileWatching& fileWatching) {
   if (!fileSystem.status(path).exists) {
     throw WindowSystemUnavailableError(
         localized("The simulated desktop “{}” doesn’t exist; “stowmere sim init {}” creates it.",
                   path.string(), path.string()));
   }
-  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, locking, clock), mainLoop);
+  return worldBackend(std::make_shared<WorldFile>(path, fileSystem, locking, clock),
+                      [&fileWatching, path](std::function<void()> worldMayHaveChanged) {
+                        return std::make_shared<FileWatch>(
+                            fileWatching.watch(path, std::move(worldMayHaveChanged)));
+                      });
 }
 
 }  // namespace stowmere

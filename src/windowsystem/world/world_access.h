@@ -3,7 +3,10 @@
 // Where a World lives: in memory (the fake) or in a file shared by processes (the simulated
 // desktop). The services over a world reach it only through this port, one transaction per call.
 
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,14 +56,43 @@ class InMemoryWorld final : public WorldAccessing {
   InMemoryWorld(World world, Clock& clock) : world_(std::move(world)), clock_(clock) {}
 
   void update(const std::function<void(World&)>& change) override {
-    std::lock_guard lock(mutex_);
-    applyDueEffects(world_, clock_.wallTime());
-    change(world_);
+    std::vector<std::function<void()>> toTell;
+    std::exception_ptr failure;
+    {
+      std::lock_guard lock(mutex_);
+      // The copy is only made for listeners: most tests have none.
+      std::optional<World> before;
+      if (!listeners_.empty()) before = world_;
+      applyDueEffects(world_, clock_.wallTime());
+      try {
+        change(world_);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (before && *before != world_) {
+        for (const auto& [id, listener] : listeners_) toTell.push_back(listener);
+      }
+    }
+    // Outside the lock: a listener may read the world again.
+    for (const auto& listener : toTell) listener();
+    if (failure) std::rethrow_exception(failure);
   }
   Clock& clock() override { return clock_; }
   void record(WorldOperation operation, std::string arguments) override {
     std::lock_guard lock(mutex_);
     calls_.push_back({operation, std::move(arguments)});
+  }
+
+  // `listener` is called after every update that changed the world, on the updating thread (the
+  // in-memory counterpart of watching the simulated desktop's file). Returns its id for removal.
+  std::uint64_t addChangeListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    listeners_.emplace(nextListener_, std::move(listener));
+    return nextListener_++;
+  }
+  void removeChangeListener(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(id);
   }
 
   std::vector<RecordedCall> calls() const {
@@ -77,6 +109,8 @@ class InMemoryWorld final : public WorldAccessing {
   World world_;
   Clock& clock_;
   std::vector<RecordedCall> calls_;
+  std::map<std::uint64_t, std::function<void()>> listeners_;
+  std::uint64_t nextListener_ = 1;
 };
 
 }  // namespace stowmere

@@ -1,18 +1,19 @@
 // The real main loop and worker thread. These run in real time (briefly), so they are labelled
 // as integration tests and kept out of the virtual-time unit suite.
 
-#include "platform/posix/event_loop.h"
+#include "platform/linux/sd_event_loop.h"
 
+#include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/background_runner.h"
-#include "platform/posix/system_clock.h"
 #include "platform/posix/thread_background_runner.h"
 
 namespace stowmere {
@@ -21,9 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
-TEST(EventLoopTest, RunsPostedTasksInOrderSkipsCancelledOnesAndQuits) {
-  SystemClock clock;
-  EventLoop loop(clock);
+TEST(SdEventLoopTest, RunsPostedTasksInOrderSkipsCancelledOnesAndQuits) {
+  SdEventLoop loop;
   std::vector<std::string> ran;
   loop.postAfter(20ms, [&] {
     ran.push_back("timer");
@@ -37,9 +37,8 @@ TEST(EventLoopTest, RunsPostedTasksInOrderSkipsCancelledOnesAndQuits) {
   EXPECT_THAT(ran, ElementsAre("first", "second", "timer"));
 }
 
-TEST(EventLoopTest, WakesForFileDescriptorsAndPostsFromOtherThreads) {
-  SystemClock clock;
-  EventLoop loop(clock);
+TEST(SdEventLoopTest, WakesForFileDescriptorsAndPostsFromOtherThreads) {
+  SdEventLoop loop;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   std::string received;
@@ -58,9 +57,38 @@ TEST(EventLoopTest, WakesForFileDescriptorsAndPostsFromOtherThreads) {
   ::close(fds[1]);
 }
 
+TEST(SdEventLoopTest, DeliversWatchedSignalsOnTheLoop) {
+  SdEventLoop loop;
+  std::vector<int> received;
+  loop.watchSignals({SIGUSR1, SIGUSR2}, [&](int signal) {
+    received.push_back(signal);
+    if (received.size() == 2) loop.quit();
+  });
+  // Blocked now, so they wait for the loop instead of ending the process.
+  ::raise(SIGUSR2);
+  ::raise(SIGUSR1);
+  loop.run();
+  EXPECT_THAT(received, ::testing::UnorderedElementsAre(SIGUSR1, SIGUSR2));
+}
+
+// A failing task must not unwind through sd-event: `run` ends with its exception, and the tasks
+// after it run on the next `run`.
+TEST(SdEventLoopTest, ATaskThatThrowsEndsRunAndTheRestRunNextTime) {
+  SdEventLoop loop;
+  std::vector<std::string> ran;
+  loop.post([] { throw std::runtime_error("task failed"); });
+  loop.post([&] {
+    ran.push_back("after");
+    loop.quit();
+  });
+  EXPECT_THROW(loop.run(), std::runtime_error);
+  EXPECT_TRUE(ran.empty());
+  loop.run();
+  EXPECT_THAT(ran, ElementsAre("after"));
+}
+
 TEST(ThreadBackgroundRunnerTest, RunsWorkOffTheLoopAndHandsTheResultBack) {
-  SystemClock clock;
-  EventLoop loop(clock);
+  SdEventLoop loop;
   ThreadBackgroundRunner runner(loop);
   const auto mainThread = std::this_thread::get_id();
   std::thread::id workerThread, resultThread;

@@ -1,0 +1,98 @@
+#pragma once
+
+// The agent's and the command-line tool's main loop, on sd-event (libsystemd): one thread that
+// waits for its file descriptors (the X connection, the IPC socket, watched folders …), signals
+// and timers, and runs each ready callback and task in turn. sd-event is single-threaded, so
+// other threads hand work over through a locked queue and wake the loop through an eventfd.
+// Nothing wakes the loop unless something is due: an idle agent costs no CPU.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/scheduler.h"
+
+struct sd_event;
+struct sd_event_source;
+struct signalfd_siginfo;
+
+namespace stowmere {
+
+class SdEventLoop final : public Scheduler {
+ public:
+  // Called on the loop's thread with the poll(2) events that were reported.
+  using ReadyCallback = std::function<void(short events)>;
+
+  SdEventLoop();
+  ~SdEventLoop() override;
+  SdEventLoop(const SdEventLoop&) = delete;
+  SdEventLoop& operator=(const SdEventLoop&) = delete;
+
+  // Callable from any thread. Delays are measured on CLOCK_MONOTONIC.
+  void post(Task task) override;
+  TaskHandle postAfter(Duration delay, Task task) override;
+
+  // Calls `callback` whenever `fd` reports one of `events` (POLLIN, POLLOUT …). One watch per
+  // descriptor; watching it again replaces the callback. Loop thread only; a callback may unwatch
+  // its own descriptor.
+  void watch(int fd, short events, ReadyCallback callback);
+  void unwatch(int fd);
+
+  // Blocks `signals` for the calling thread and delivers them to `handler` on the loop instead.
+  // Call it before any other thread is started (threads inherit the mask; a thread that doesn't
+  // block them would take the signal itself). Loop thread only.
+  void watchSignals(std::initializer_list<int> signals, std::function<void(int)> handler);
+
+  // Runs until `quit` is called (from any thread, or from a task). A quit before `run` makes the
+  // next `run` return at once. A task or callback that throws ends `run` with its exception.
+  void run();
+  void quit();
+
+  // For attaching more sources (sd-bus) to the same loop.
+  sd_event* native() const { return event_; }
+
+ private:
+  struct Timer {
+    Task task;
+    TaskHandle handle;
+  };
+  // Microseconds of CLOCK_MONOTONIC, then posting order.
+  using TimerKey = std::tuple<std::uint64_t, std::uint64_t>;
+  struct Watch;
+  struct SignalWatch;
+
+  static int onWake(sd_event_source* source, int fd, std::uint32_t revents, void* self);
+  static int onTimer(sd_event_source* source, std::uint64_t usec, void* self);
+  static int onReady(sd_event_source* source, int fd, std::uint32_t revents, void* watch);
+  static int onSignal(sd_event_source* source, const ::signalfd_siginfo* info, void* watch);
+
+  void wake();
+  // Runs the tasks that are due, then sets the timer for the next one. Exceptions are kept for
+  // `run`: they must not unwind through sd-event's C code.
+  void dispatchDue();
+  bool takeDue(std::uint64_t now, std::uint64_t postedBefore, Timer& timer);
+  void armTimer();
+  void guarded(const std::function<void()>& callback);
+
+  sd_event* event_ = nullptr;
+  int wakeFd_ = -1;
+  sd_event_source* wakeSource_ = nullptr;
+  sd_event_source* timerSource_ = nullptr;
+  std::mutex mutex_;  // guards timers_, sequence_ and quitting_
+  std::map<TimerKey, Timer> timers_;
+  std::uint64_t sequence_ = 0;
+  bool quitting_ = false;
+  std::map<int, std::unique_ptr<Watch>> watches_;
+  std::vector<std::unique_ptr<SignalWatch>> signalWatches_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace stowmere

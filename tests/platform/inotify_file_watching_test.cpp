@@ -1,0 +1,55 @@
+// A watch on a real file in a real folder, through the real main loop: it must fire for the ways
+// a file is replaced, above all an atomic write's rename into place, which a watch on the file
+// itself would miss. Real time, briefly, with a generous limit.
+
+#include "platform/linux/inotify_file_watching.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "support/temporary_folder.h"
+
+namespace stowmere {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(InotifyFileWatchingTest, FiresWhenTheFileIsReplacedOrRewritten) {
+  struct Case {
+    const char* how;
+    void (*replace)(const std::filesystem::path& file);
+  };
+  for (const auto& [how, replace] : {
+           Case{"renamed into place",
+                [](const std::filesystem::path& file) {
+                  const auto temporary = file.parent_path() / ".world.json.tmp";
+                  testing::writeFile(temporary, "new");
+                  std::filesystem::rename(temporary, file);
+                }},
+           Case{"written in place",
+                [](const std::filesystem::path& file) { testing::writeFile(file, "new"); }},
+       }) {
+    SCOPED_TRACE(how);
+    testing::TemporaryFolder folder;
+    const auto file = folder / "world.json";
+    testing::writeFile(file, "old");
+    SdEventLoop loop;
+    InotifyFileWatching watching(loop);
+    bool changed = false;
+    const auto watch = watching.watch(file, [&] {
+      changed = true;
+      loop.quit();
+    });
+    const auto limit = loop.postAfter(10s, [&] { loop.quit(); });
+    // Another file in the folder is no news, but a change to ours is.
+    testing::writeFile(folder / "other.json", "other");
+    replace(file);
+    loop.run();
+    limit.cancel();
+    EXPECT_TRUE(changed);
+  }
+}
+
+}  // namespace
+}  // namespace stowmere
