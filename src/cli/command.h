@@ -38,7 +38,9 @@ struct CommandRegistration {
 
 CommandRegistration addListCommand(CLI::App& app);
 CommandRegistration addSimCommand(CLI::App& app);
-// show, save, update, apply, rename, delete, recover, auto, status and run.
+// show, save, update, apply, rename, delete, recover, auto and status.
 std::vector<CommandRegistration> addLayoutCommands(CLI::App& app);
+// run: the agent.
+CommandRegistration addAgentCommand(CLI::App& app);
 
 }  // namespace stowmere::cli

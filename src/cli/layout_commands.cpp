@@ -28,23 +28,6 @@ ui::DisplayNaming namingOf(const AppModel& model) {
                   std::int64_t number) { return model.displayName(uuid, saved, number); };
 }
 
-// Runs `command` in a session; failures before the model could act are reported like notices.
-template <typename Command>
-ExitStatus inSession(const CommandContext& context, WindowSystemNeed need, Command command,
-                     bool runsAgent = false) {
-  std::unique_ptr<ModelSession> session;
-  try {
-    session = std::make_unique<ModelSession>(context, need, runsAgent);
-  } catch (const Failure& failure) {
-    return reportFailure(context, failure.errorDescription());
-  }
-  try {
-    return command(*session);
-  } catch (const Failure& failure) {
-    return reportFailure(context, failure.errorDescription());
-  }
-}
-
 nlohmann::json reportJson(const RestoreReport& report) {
   nlohmann::json events = nlohmann::json::array();
   for (const auto& event : report.events) {
@@ -210,20 +193,6 @@ ExitStatus status(const CommandContext& context) {
   });
 }
 
-// The agent. The display, wake and unlock monitors that drive automatic apply come with the
-// display automation; until then it starts the model (which requests its start-up check) and
-// keeps it running on the event loop.
-ExitStatus run(const CommandContext& context) {
-  return inSession(
-      context, WindowSystemNeed::required,
-      [&](ModelSession& session) {
-        context.streams.err << session.state().runtimeMessage << '\n';
-        session.runForever();
-        return ExitStatus::success;
-      },
-      true);
-}
-
 CLI::App* withName(CLI::App& app, const char* command, const char* description,
                    LayoutArguments& arguments) {
   auto* subcommand = app.add_subcommand(command, description);
@@ -263,7 +232,6 @@ std::vector<CommandRegistration> addLayoutCommands(CLI::App& app) {
   commands.push_back({autoCommand, bind(automatic)});
   commands.push_back(
       {app.add_subcommand("status", "the runtime, the setup conditions and the displays"), status});
-  commands.push_back({app.add_subcommand("run", "stay running as the agent"), run});
   return commands;
 }
 

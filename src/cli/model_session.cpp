@@ -1,5 +1,7 @@
 #include "cli/model_session.h"
 
+#include <csignal>
+
 #include "model/errors.h"
 #include "model/profile_name.h"
 
@@ -49,7 +51,8 @@ ExitStatus reportFailure(const CommandContext& context, const std::string& messa
   return ExitStatus::failure;
 }
 
-ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent)
+ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent,
+                           const ServiceReplacements& replacements)
     : context_(context) {
   const auto& options = context.options;
   ApplicationConfiguration configuration;
@@ -60,6 +63,7 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   // refuse.
   configuration.storeWithoutWindowSystem = need == WindowSystemNeed::storeOnly;
   configuration.runsAutomaticChecks = runsAgent;
+  configuration.replacements = replacements;
   application_ = std::make_unique<StowmereApplication>(
       std::move(configuration), PlatformServices{fileSystem_, fileLocking_, clock_, loop_,
                                                  background_, fileWatching_, context.environment});
@@ -68,6 +72,10 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
     const auto& label = state().busyLabel;
     if (label && label != lastLabel_) context_.streams.err << *label << '\n';
     lastLabel_ = label;
+    if (noticeHandler_ && state().noticesSet != noticesSeen_) {
+      noticesSeen_ = state().noticesSet;
+      if (state().notice) noticeHandler_(*state().notice);
+    }
     if (waiting_ && !state().isBusy) {
       waiting_ = false;
       loop_.quit();
@@ -91,6 +99,42 @@ StowmereProfile ModelSession::layoutNamed(const std::string& name) {
     if (trimmedComposed(profile.name) == wanted) return profile;
   }
   throw StowmereError::profileNotFound(name);
+}
+
+void ModelSession::onNotice(std::function<void(const UserNotice&)> handler) {
+  noticesSeen_ = state().noticesSet;
+  noticeHandler_ = std::move(handler);
+}
+
+void ModelSession::runAgent() {
+  loop_.watchSignals({SIGINT, SIGTERM}, [this](int) {
+    // A second signal while an apply winds down ends the loop at once; the background runner
+    // still waits for the cancelled apply when the session ends.
+    if (stopping_ || !state().isBusy) {
+      loop_.quit();
+      return;
+    }
+    stopping_ = true;
+    if (const auto token = model().activeRestoreCancellation()) model().cancelActiveRestore(token);
+    waiting_ = true;  // the change handler ends the loop once the model is idle
+  });
+  loop_.run();
+}
+
+ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
+                     const std::function<ExitStatus(ModelSession&)>& command, bool runsAgent,
+                     const ServiceReplacements& replacements) {
+  std::unique_ptr<ModelSession> session;
+  try {
+    session = std::make_unique<ModelSession>(context, need, runsAgent, replacements);
+  } catch (const Failure& failure) {
+    return reportFailure(context, failure.errorDescription());
+  }
+  try {
+    return command(*session);
+  } catch (const Failure& failure) {
+    return reportFailure(context, failure.errorDescription());
+  }
 }
 
 void ModelSession::runUntilIdle() {

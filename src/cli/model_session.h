@@ -4,6 +4,8 @@
 // system, clock and event loop exactly as the panel's is, so a command does what the panel's
 // button does and prints the notice the model sets.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -32,7 +34,10 @@ class ModelSession {
   // Builds the application and so starts its model. Fails (Failure) when the layout folder or a
   // required window system can't be used, with the reason the model gives. Only the agent's
   // session (`run`) runs automatic checks.
-  ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent = false);
+  // `replacements` name services the session's application uses instead of its own (the
+  // agent's printed notifications).
+  ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent = false,
+               const ServiceReplacements& replacements = {});
   ~ModelSession();
   ModelSession(const ModelSession&) = delete;
   ModelSession& operator=(const ModelSession&) = delete;
@@ -50,8 +55,12 @@ class ModelSession {
   // Runs the event loop until the model's operation has ended, printing each new progress label
   // on the error stream.
   void runUntilIdle();
-  // Runs the event loop until the process is ended.
-  void runForever() { loop_.run(); }
+  // Calls `handler` with every notice the model sets from now on, also one set again with the
+  // same text.
+  void onNotice(std::function<void(const UserNotice&)> handler);
+  // Runs the event loop as the agent until SIGINT or SIGTERM. A running apply is then cancelled
+  // through its token, and the loop ends once the model is idle, so nothing is left half-done.
+  void runAgent();
   // The main loop, for signal watches and more descriptors, and the file watching over it.
   SdEventLoop& loop() { return loop_; }
   FileWatching& fileWatching() { return fileWatching_; }
@@ -71,7 +80,15 @@ class ModelSession {
   std::unique_ptr<StowmereApplication> application_;
   bool waiting_ = false;
   std::optional<std::string> lastLabel_;
+  std::function<void(const UserNotice&)> noticeHandler_;
+  std::uint64_t noticesSeen_ = 0;
+  bool stopping_ = false;  // the agent was asked to end
 };
+
+// Runs `command` in a session; failures before the model could act are reported like notices.
+ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
+                     const std::function<ExitStatus(ModelSession&)>& command,
+                     bool runsAgent = false, const ServiceReplacements& replacements = {});
 
 // The JSON form of a notice: {"kind": "success" | "warning" | "failure" | "info", "message"}.
 nlohmann::json noticeJson(const UserNotice& notice);

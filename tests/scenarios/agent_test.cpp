@@ -51,7 +51,8 @@ class AgentTest : public ::testing::Test {
     const auto shown = stowmere({"sim", "show", world, "--json"});
     EXPECT_EQ(shown.exitCode, 0) << shown.err;
     json result = json::object();
-    for (const auto& window : json::parse(shown.out).at("windows")) {
+    const auto desktop = json::parse(shown.out);
+    for (const auto& window : desktop.at("windows")) {
       result[std::to_string(window.at("id").get<std::int64_t>())] = {window.at("display"),
                                                                     window.at("frame")};
     }
