@@ -102,5 +102,24 @@ TEST_F(AgentTest, PutsTheWindowsBackWhenTheDisplayReturnsAndAfterWake) {
   EXPECT_EQ(agent.wait(kPatience), 0) << agent.err();
 }
 
+// Ending the agent while it applies stops the apply through its token and waits for it: the
+// agent exits 0 and the desktop's file is whole.
+TEST_F(AgentTest, SigtermDuringAnApplyStopsItAndEndsCleanly) {
+  ::mkdir((folder / "run").c_str(), 0700);
+  ::mkdir((folder / "agent").c_str(), 0700);
+  auto agent = startStowmere(agentArguments(), folder / "agent", environment());
+  ASSERT_TRUE(agent.waitForOutput("“Work” was applied automatically.", kPatience))
+      << agent.out() << agent.err();
+  // Terminal has to be opened again: the apply then waits for its windows.
+  ASSERT_EQ(stowmere({"sim", "quit", world, "com.apple.Terminal"}).exitCode, 0);
+  ASSERT_EQ(stowmere({"sim", "wake", world}).exitCode, 0);
+  ASSERT_TRUE(agent.waitForError("Opening apps…", kPatience, 2)) << agent.err();
+
+  agent.signal(SIGTERM);
+  EXPECT_EQ(agent.wait(kPatience), 0) << agent.err();
+  EXPECT_THAT(agent.out(), HasSubstr("The layout was stopped before it finished."));
+  EXPECT_EQ(stowmere({"sim", "show", world}).exitCode, 0);
+}
+
 }  // namespace
 }  // namespace stowmere::testing

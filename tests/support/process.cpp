@@ -155,7 +155,19 @@ std::string RunningProcess::err() const { return readWhole(errPath_); }
 
 bool RunningProcess::waitForOutput(const std::string& text, std::chrono::milliseconds timeout,
                                    int count) {
-  const auto found = [&] { return occurrences(out(), text) >= static_cast<std::size_t>(count); };
+  return waitFor(outPath_, text, timeout, count);
+}
+
+bool RunningProcess::waitForError(const std::string& text, std::chrono::milliseconds timeout,
+                                  int count) {
+  return waitFor(errPath_, text, timeout, count);
+}
+
+bool RunningProcess::waitFor(const std::filesystem::path& stream, const std::string& text,
+                             std::chrono::milliseconds timeout, int count) {
+  const auto found = [&] {
+    return occurrences(readWhole(stream), text) >= static_cast<std::size_t>(count);
+  };
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (found()) return true;

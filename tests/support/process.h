@@ -43,6 +43,8 @@ class RunningProcess {
   // `count` times; false when `timeout` passed first or the process ended.
   bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout,
                      int count = 1);
+  // The same for its standard error.
+  bool waitForError(const std::string& text, std::chrono::milliseconds timeout, int count = 1);
   void signal(int number) const;
   // The exit status once it ended (-1 when killed by a signal), or nothing after `timeout`.
   std::optional<int> wait(std::chrono::milliseconds timeout);
@@ -51,6 +53,8 @@ class RunningProcess {
  private:
   // Collects the exit status once the process has ended; true then.
   bool reap(bool block);
+  bool waitFor(const std::filesystem::path& stream, const std::string& text,
+               std::chrono::milliseconds timeout, int count);
 
   std::filesystem::path outPath_, errPath_;
   pid_t pid_ = 0;
