@@ -107,7 +107,8 @@ class Agent {
         if (line.find(text) != std::string::npos) return Clock::now();
         continue;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left <= 0ms) fail("the agent never printed “" + text + "”");
       pollfd ready{out_, POLLIN, 0};
       if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -155,18 +156,21 @@ int main(int argc, char** argv) {
   int changes = 11;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
-    if (option == "--idle-seconds") idleSeconds = std::stoi(argv[i + 1]);
-    else if (option == "--changes") changes = std::stoi(argv[i + 1]);
-    else fail("unknown option " + option);
+    if (option == "--idle-seconds")
+      idleSeconds = std::stoi(argv[i + 1]);
+    else if (option == "--changes")
+      changes = std::stoi(argv[i + 1]);
+    else
+      fail("unknown option " + option);
   }
 
   char folderTemplate[] = "/tmp/stowmere-agent-bench-XXXXXX";
   if (::mkdtemp(folderTemplate) == nullptr) fail("mkdtemp");
   const std::filesystem::path folder = folderTemplate;
   const auto world = (folder / "world.json").string();
-  const std::vector<std::string> where{"--data-dir", (folder / "data").string(), "--config-dir",
-                                       (folder / "config").string(), "--window-system",
-                                       "sim:" + world};
+  const std::vector<std::string> where{"--data-dir",      (folder / "data").string(),
+                                       "--config-dir",    (folder / "config").string(),
+                                       "--window-system", "sim:" + world};
   ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 
   stowmere::PosixFileSystem fileSystem;
@@ -189,7 +193,8 @@ int main(int argc, char** argv) {
   const auto cpuBefore = agent.cpuNanoseconds();
   std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
   const auto cpuAfter = agent.cpuNanoseconds();
-  std::printf("idle CPU over %d s: %.3f ms\n", idleSeconds, static_cast<double>(cpuAfter - cpuBefore) / 1e6);
+  std::printf("idle CPU over %d s: %.3f ms\n", idleSeconds,
+              static_cast<double>(cpuAfter - cpuBefore) / 1e6);
   std::printf("resident memory: VmRSS%s, VmHWM%s\n", agent.status("VmRSS").c_str(),
               agent.status("VmHWM").c_str());
 

@@ -49,8 +49,8 @@ void ApplyController::applyProfile(StowmereProfile layout) {
 void ApplyController::reportDecision(const StowmereProfile& profile, std::string_view result,
                                      std::string_view reason,
                                      std::optional<std::int64_t> stabilization) {
-  checks_.reportDecision(result, reason, static_cast<std::int64_t>(profile.displayUUIDs().size()),
-                         stabilization);
+  checks_.reportAutomaticApplyDecision(
+      result, reason, static_cast<std::int64_t>(profile.displayUUIDs().size()), stabilization);
 }
 
 std::shared_ptr<RestoreCancellationToken> ApplyController::beginRun(

@@ -167,7 +167,8 @@ void AutomaticApplyController::request(AutomaticTopologyCheckReason reason) {
     const auto error =
         std::make_exception_ptr(StowmereError::of(StowmereError::Case::zaraZuzaUnavailable));
     const auto code = telemetry_.failed(error, telemetryOperations::stabilizeDisplayTopology);
-    reportDecision("skipped", "window_system_unavailable", screenCount(), std::nullopt);
+    reportAutomaticApplyDecision("skipped", "window_system_unavailable", screenCount(),
+                                 std::nullopt);
     context_.failureNotice(ui::supportCodeMessage(windowsUnmanageableMessage(), code));
     context_.changed();
     return;
@@ -225,7 +226,7 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
   const auto displays = topologyDisplayUUIDs(reading);
   const auto displayCount = static_cast<std::int64_t>(displays.size());
   auto decision = [&](std::string_view result, std::string_view reason) {
-    reportDecision(result, reason, displayCount, milliseconds);
+    reportAutomaticApplyDecision(result, reason, displayCount, milliseconds);
   };
   handleStableDisplays(displays);
 
@@ -274,15 +275,16 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
       decision("skipped", "accessibility_permission_missing");
       context_.failureNotice(
           localized("Accessibility permission is required to apply “{}”.", layout.name));
-      deliverOutcomeNotification(localized("Stowmere Needs Permission"),
-                                 localized("Allow Accessibility access to apply “{}”.", layout.name));
+      deliverOutcomeNotification(
+          localized("Stowmere Needs Permission"),
+          localized("Allow Accessibility access to apply “{}”.", layout.name));
       runPending();
       return;
     }
     case AutomaticProfileResolution::Kind::retry:
       // More displays may still be arriving: look again shortly, silently.
       context_.setNotice(std::nullopt);
-      scheduleRetry();
+      scheduleTopologyRetry();
       return;
     case AutomaticProfileResolution::Kind::unmatched:
       context_.notice(UserNotice::Kind::info,
@@ -299,7 +301,7 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
 void AutomaticApplyController::stabilizationFailed(const Check&, const std::exception_ptr& error,
                                                    std::int64_t milliseconds) {
   if (!context_.state.automationEnabled) {
-    reportDecision("skipped", "automation_disabled", screenCount(), milliseconds);
+    reportAutomaticApplyDecision("skipped", "automation_disabled", screenCount(), milliseconds);
     pending_ = false;
     return;
   }
@@ -307,18 +309,19 @@ void AutomaticApplyController::stabilizationFailed(const Check&, const std::exce
   if (resolution_.retryAttempts < resolution_.maximumRetryAttempts) {
     ++resolution_.retryAttempts;
     context_.setNotice(std::nullopt);
-    scheduleRetry();
+    scheduleTopologyRetry();
     return;
   }
   resolution_.retryAttempts = 0;
-  reportDecision("skipped", "topology_stabilization_failed", screenCount(), milliseconds);
+  reportAutomaticApplyDecision("skipped", "topology_stabilization_failed", screenCount(),
+                               milliseconds);
   const auto code = telemetry_.failed(error, telemetryOperations::stabilizeDisplayTopology);
   const auto description = describeFailure(error);
   context_.notice(UserNotice::Kind::info, ui::supportCodeMessage(description, code));
   deliverOutcomeNotification(localized("Layout Couldn’t Be Applied"), description);
 }
 
-void AutomaticApplyController::scheduleRetry() {
+void AutomaticApplyController::scheduleTopologyRetry() {
   cancelRetry();
   retryTask_ = context_.services.mainLoop.postAfter(timing_.retryDelay, context_.whileAlive([this] {
     if (context_.state.automationEnabled) request(AutomaticTopologyCheckReason::retry);
@@ -358,7 +361,7 @@ void AutomaticApplyController::notificationsSwitched(bool on) {
   displayConnections_.latestObservedDisplayUUIDs = displays;
 }
 
-void AutomaticApplyController::reportDecision(
+void AutomaticApplyController::reportAutomaticApplyDecision(
     std::string_view result, std::string_view reason, std::int64_t displayCount,
     std::optional<std::int64_t> stabilizationMilliseconds) {
   const auto automaticLayouts = automaticProfileCount();
@@ -366,7 +369,8 @@ void AutomaticApplyController::reportDecision(
                                     stabilizationMilliseconds);
   auto line = fmt::format("{} ({}): {} display(s), {} automatic layout(s)", result, reason,
                           std::max<std::int64_t>(displayCount, 0), automaticLayouts);
-  if (stabilizationMilliseconds) line += fmt::format(", settled in {} ms", *stabilizationMilliseconds);
+  if (stabilizationMilliseconds)
+    line += fmt::format(", settled in {} ms", *stabilizationMilliseconds);
   context_.services.logging.info("AutomaticApply", line);
 }
 

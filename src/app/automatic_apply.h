@@ -82,8 +82,9 @@ class AutomaticApplyController {
   void notificationsSwitched(bool on);
 
   // Reports a decision about an automatic apply to telemetry and the log.
-  void reportDecision(std::string_view result, std::string_view reason, std::int64_t displayCount,
-                      std::optional<std::int64_t> stabilizationMilliseconds);
+  void reportAutomaticApplyDecision(std::string_view result, std::string_view reason,
+                                    std::int64_t displayCount,
+                                    std::optional<std::int64_t> stabilizationMilliseconds);
 
   bool pending() const { return pending_; }
   std::optional<AutomaticTopologyCheckReason> pendingReason() const { return pendingReason_; }
@@ -108,7 +109,7 @@ class AutomaticApplyController {
   void decide(const Check& check, const DisplayTopologyReading& reading, std::int64_t milliseconds);
   void stabilizationFailed(const Check& check, const std::exception_ptr& error,
                            std::int64_t milliseconds);
-  void scheduleRetry();
+  void scheduleTopologyRetry();
   void handleStableDisplays(const std::set<std::string>& displays);
   void deliverOutcomeNotification(const std::string& title, const std::string& body);
   void setInProgress(bool inProgress);

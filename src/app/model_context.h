@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "app/app_types.h"
-#include "app/restore_transition.h"
-#include "automation/applied_profile_tracker.h"
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/preferences.h"
 #include "app/product_telemetry.h"
+#include "app/restore_transition.h"
 #include "app/runtime_services.h"
 #include "app/system_access.h"
+#include "automation/applied_profile_tracker.h"
 #include "automation/space_order_policy.h"
 #include "model/notice.h"
 #include "model/profile.h"

@@ -155,9 +155,9 @@ bool SetupController::isSetupComplete() {
 }
 
 void SetupController::startMonitor() {
-  setupMonitor_ = std::make_unique<SetupAccessMonitor>(
-      context_.services.applicationActivity, context_.services.mainLoop,
-      [this] { return isSetupComplete(); });
+  setupMonitor_ = std::make_unique<SetupAccessMonitor>(context_.services.applicationActivity,
+                                                       context_.services.mainLoop,
+                                                       [this] { return isSetupComplete(); });
   setupMonitor_->start();
 }
 

@@ -19,7 +19,8 @@ namespace stowmere {
 
 class SetupController {
  public:
-  SetupController(ModelContext& context, TelemetryObserver& telemetry, AutomaticApplyController& checks);
+  SetupController(ModelContext& context, TelemetryObserver& telemetry,
+                  AutomaticApplyController& checks);
   ~SetupController();
   SetupController(const SetupController&) = delete;
   SetupController& operator=(const SetupController&) = delete;

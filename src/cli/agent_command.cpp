@@ -57,11 +57,11 @@ std::filesystem::path profilesFolder(const CommandContext& context) {
 ExitStatus run(const CommandContext& context) {
   std::optional<InstanceLock> lock;
   try {
-    auto acquired = InstanceLock::acquire(agentLockPath(context.environment, profilesFolder(context)));
+    auto acquired =
+        InstanceLock::acquire(agentLockPath(context.environment, profilesFolder(context)));
     if (const auto* holder = std::get_if<std::int64_t>(&acquired)) {
-      return reportFailure(context,
-                           *holder > 0
-                               ? localized("Stowmere is already running (process {}).", *holder)
+      return reportFailure(
+          context, *holder > 0 ? localized("Stowmere is already running (process {}).", *holder)
                                : localized("Stowmere is already running."));
     }
     lock.emplace(std::move(std::get<InstanceLock>(acquired)));

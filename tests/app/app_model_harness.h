@@ -56,9 +56,9 @@ struct ModelHarness {
          },
          {}});
     configuration.runsAutomaticChecks = runsAutomaticChecks;
-    configuration.replacements = {&preferences,   &notifications, &loginItem,  &telemetry,
-                                  &spaceOrder,    &accessibility, &settings,   &transition,
-                                  &logging};
+    configuration.replacements = {&preferences, &notifications, &loginItem,
+                                  &telemetry,   &spaceOrder,    &accessibility,
+                                  &settings,    &transition,    &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
         PlatformServices{fileSystem, fileLocking, clock, scheduler, background, fileWatching,
@@ -69,9 +69,8 @@ struct ModelHarness {
 
   // The model's collaborators over this harness's fakes, for a controller tested on its own.
   AppModelCollaborators collaborators(RuntimeServicesConfiguring& runtime) {
-    return {preferences, notifications, loginItem,  telemetry, spaceOrder, accessibility,
-            settings,    runtime,       transition, scheduler, background, clock,
-            logging};
+    return {preferences, notifications, loginItem, telemetry,  spaceOrder, accessibility, settings,
+            runtime,     transition,    scheduler, background, clock,      logging};
   }
 
   // Lets background work and the main loop run until nothing is left to do.

@@ -139,7 +139,8 @@ TEST_F(AutomaticApplyTest, ReconnectingTheDisplaysAppliesTheirLayoutAndSaysSo) {
   EXPECT_THAT(decisions(), ElementsAre("skipped/no_matching_layout", "started/matched_profile"));
   ASSERT_FALSE(harness->logging.infos.empty());
   EXPECT_EQ(harness->logging.infos.back().category, "AutomaticApply");
-  EXPECT_THAT(harness->logging.infos.back().message, ::testing::StartsWith("started (matched_profile)"));
+  EXPECT_THAT(harness->logging.infos.back().message,
+              ::testing::StartsWith("started (matched_profile)"));
   const auto* decision = harness->telemetry.lastEvent("automatic_apply_decision");
   EXPECT_EQ(decision->properties.at("display_count"), ProductTelemetryValue(std::int64_t{2}));
   // The displays settle in three readings 220 ms apart, and no sooner.
@@ -315,7 +316,8 @@ TEST_F(AutomaticApplyTest, AMatchedLayoutThatCantBeAppliedSaysWhy) {
        {"Desktop Order Needs Attention",
         "Open Desktop & Dock settings and turn off automatic Space rearrangement."},
        "skipped/space_order_unstable"},
-      {"accessibility", [](testing::ModelHarness& h) { h.accessibility.trusted = false; },
+      {"accessibility",
+       [](testing::ModelHarness& h) { h.accessibility.trusted = false; },
        testing::failure("Accessibility permission is required to apply “Work”."),
        {"Stowmere Needs Permission", "Allow Accessibility access to apply “Work”."},
        "skipped/accessibility_permission_missing"},

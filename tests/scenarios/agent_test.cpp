@@ -3,10 +3,10 @@
 // end; every other step is the real binary too.
 
 #include <csignal>
-#include <sys/stat.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "support/process.h"
 #include "support/temporary_folder.h"
@@ -42,8 +42,13 @@ class AgentTest : public ::testing::Test {
     return {{"XDG_RUNTIME_DIR", (folder / "run").string()}};
   }
   std::vector<std::string> agentArguments() const {
-    return {"--data-dir", (folder / "data").string(), "--config-dir",
-            (folder / "config").string(), "--window-system", "sim:" + world, "run"};
+    return {"--data-dir",
+            (folder / "data").string(),
+            "--config-dir",
+            (folder / "config").string(),
+            "--window-system",
+            "sim:" + world,
+            "run"};
   }
 
   // Every window's display and frame.
@@ -54,7 +59,7 @@ class AgentTest : public ::testing::Test {
     const auto desktop = json::parse(shown.out);
     for (const auto& window : desktop.at("windows")) {
       result[std::to_string(window.at("id").get<std::int64_t>())] = {window.at("display"),
-                                                                    window.at("frame")};
+                                                                     window.at("frame")};
     }
     return result;
   }

@@ -1,10 +1,10 @@
 #include "support/process.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <csignal>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -46,7 +46,8 @@ std::string readWhole(const std::filesystem::path& path) {
   if (fd < 0) return text;
   char buffer[4096];
   ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   ::close(fd);
   return text;
 }
@@ -127,10 +128,11 @@ RunningProcess::RunningProcess(const std::string& program, const std::vector<std
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   SpawnArguments spawn(program, args, environment);
-  const int spawned =
-      ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, spawn.argv.data(), spawn.envp.data());
+  const int spawned = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, spawn.argv.data(),
+                                    spawn.envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("could not start " + program + ": " + std::strerror(spawned));
+  if (spawned != 0)
+    throw std::runtime_error("could not start " + program + ": " + std::strerror(spawned));
 }
 
 RunningProcess::~RunningProcess() {

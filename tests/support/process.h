@@ -41,8 +41,7 @@ class RunningProcess {
   std::string err() const;
   // Waits (in real time: the process runs on its own) until its standard output holds `text`
   // `count` times; false when `timeout` passed first or the process ended.
-  bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout,
-                     int count = 1);
+  bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout, int count = 1);
   // The same for its standard error.
   bool waitForError(const std::string& text, std::chrono::milliseconds timeout, int count = 1);
   void signal(int number) const;

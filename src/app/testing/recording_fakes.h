@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_transition.h"
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/product_telemetry.h"
-#include "automation/space_order_policy.h"
+#include "app/restore_transition.h"
 #include "app/system_access.h"
+#include "automation/space_order_policy.h"
 #include "model/errors.h"
 
 namespace stowmere::testing {
