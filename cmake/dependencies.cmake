@@ -10,6 +10,14 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 
+# The X11 window system (src/windowsystem/x11/) is built on Linux when XCB with its RandR, EWMH
+# and ICCCM helpers is there; without them the build still works and `--window-system x11` says
+# it isn't in this build.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  pkg_check_modules(XCB IMPORTED_TARGET xcb xcb-randr xcb-ewmh xcb-icccm)
+endif()
+set(STOWMERE_WITH_X11 ${XCB_FOUND})
+
 if(STOWMERE_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

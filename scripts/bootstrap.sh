@@ -12,8 +12,11 @@ packages=(
   g++ cmake ninja-build git pkg-config ca-certificates
   # libraries (docs/architecture.md says why each one is there)
   nlohmann-json3-dev libicu-dev libfmt-dev libcli11-dev liburiparser-dev libsystemd-dev
+  libxcb1-dev libxcb-randr0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the X11 integration tests: a virtual X server, a window manager and X's own tools
+  xvfb openbox x11-xserver-utils x11-utils xterm wmctrl xdotool
 )
 for arg in "$@"; do
   case "$arg" in

@@ -34,10 +34,17 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
     if (!request) throw WindowSystemUnavailableError(choice_.reason);
     if (!connectable) throw WindowSystemUnavailableError(request->backend.notBuilt);
 
-    parts->backend = request->backend.connect(
-        request->path,
-        BackendEnvironment{platform_.fileSystem, platform_.fileLocking, platform_.clock,
-                           platform_.mainLoop, platform_.fileWatching});
+    try {
+      parts->backend = request->backend.connect(
+          request->path,
+          BackendEnvironment{platform_.fileSystem, platform_.fileLocking, platform_.clock,
+                             platform_.mainLoop, platform_.fileWatching, platform_.environment,
+                             platform_.descriptors});
+    } catch (const WindowSystemUnavailableError&) {
+      // A desktop that can't be reached is no reason to refuse the stored layouts either.
+      if (configuration_.storeWithoutWindowSystem) return runtime;
+      throw;
+    }
     const auto& backend = parts->backend;
     auto& finder = backend.finderDocuments != nullptr ? *backend.finderDocuments : parts->noFinder;
     parts->capture = std::make_unique<ProfileCaptureService>(
@@ -141,11 +148,10 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
                                                   std::move(profilesFolder));
 
   model_ = std::make_unique<AppModel>(
-      AppModelCollaborators{
-          preferences, notifications, loginItem, telemetry, spaceOrder, accessibility,
-          systemSettings, *runtime_,
-          given.transition != nullptr ? *given.transition : own.transition, platform_.mainLoop,
-          platform_.background, platform_.clock, logging},
+      AppModelCollaborators{preferences, notifications, loginItem, telemetry, spaceOrder,
+                            accessibility, systemSettings, *runtime_,
+                            given.transition != nullptr ? *given.transition : own.transition,
+                            platform_.mainLoop, platform_.background, platform_.clock, logging},
       configuration_.runsAutomaticChecks);
 }
 

@@ -33,6 +33,8 @@ struct PlatformServices {
   BackgroundRunning& background;
   FileWatching& fileWatching;
   EnvironmentLookup environment;
+  // The main loop's descriptor watches where it has them (the sd-event loop); null in tests.
+  DescriptorWatching* descriptors = nullptr;
 };
 
 // Services given instead of the platform's own; each one left null is built by the application.
@@ -55,7 +57,7 @@ struct ApplicationConfiguration {
   std::filesystem::path profilesDirectory;
   std::filesystem::path configDirectory;
   // Commands on the stored layouts alone (list, rename …): when no window system was chosen or the
-  // chosen one is not in this build, build the store alone instead of failing.
+  // chosen one is not in this build or can't be reached, build the store alone instead of failing.
   bool storeWithoutWindowSystem = false;
   // Only the agent reacts to display changes (see AppModel).
   bool runsAutomaticChecks = true;

@@ -3,8 +3,29 @@
 #include "model/localization.h"
 #include "windowsystem/sim/sim_backend.h"
 
+#ifdef STOWMERE_WITH_X11
+#include "windowsystem/x11/x11_backend.h"
+#endif
+
 namespace stowmere {
 namespace {
+
+// The X11 row's connect where this build has the X11 window system; empty otherwise.
+std::function<WindowSystemBackend(const std::string&, const BackendEnvironment&)> x11Connect() {
+#ifdef STOWMERE_WITH_X11
+  return [](const std::string&, const BackendEnvironment& environment) {
+    const auto display =
+        environment.environment ? environment.environment("DISPLAY") : std::nullopt;
+    if (!display || display->empty()) {
+      throw WindowSystemUnavailableError(
+          localized("The X11 window system needs an X display, and DISPLAY is not set."));
+    }
+    return connectX11(*display, environment.clock, environment.descriptors);
+  };
+#else
+  return {};
+#endif
+}
 
 constexpr bool builtForMacOS =
 #ifdef __APPLE__
@@ -31,11 +52,8 @@ WindowSystemBackendTable windowSystemBackends() {
        {},
        localized("The macOS window system isn’t available in this build of Stowmere. "
                  "Use “--window-system sim:PATH” to work on a simulated desktop.")},
-      {"x11",
-       false,
-       [](const std::string&) { return localized("X11"); },
-       {},
-       localized("The X11 window system isn’t available in this version of Stowmere yet. "
+      {"x11", false, [](const std::string&) { return localized("X11"); }, x11Connect(),
+       localized("The X11 window system isn’t available in this build of Stowmere. "
                  "Use “--window-system sim:PATH” to work on a simulated desktop.")},
       {"sim",
        true,

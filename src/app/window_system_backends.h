@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/descriptor_watching.h"
 #include "platform/environment.h"
 #include "platform/file_locking.h"
 #include "platform/file_system.h"
@@ -27,6 +28,12 @@ struct BackendEnvironment {
   Clock& clock;
   Scheduler& mainLoop;
   FileWatching& fileWatching;
+  // The process environment as the choice of window system read it (DISPLAY for X11).
+  EnvironmentLookup environment;
+  // The main loop's descriptor watches, for backends that read a socket of their own (X11's
+  // display changes); null where there is none (tests), and such a backend then announces no
+  // display changes.
+  DescriptorWatching* descriptors = nullptr;
 };
 
 struct WindowSystemBackendRow {

@@ -65,8 +65,9 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   configuration.runsAutomaticChecks = runsAgent;
   configuration.replacements = replacements;
   application_ = std::make_unique<StowmereApplication>(
-      std::move(configuration), PlatformServices{fileSystem_, fileLocking_, clock_, loop_,
-                                                 background_, fileWatching_, context.environment});
+      std::move(configuration),
+      PlatformServices{fileSystem_, fileLocking_, clock_, loop_, background_, fileWatching_,
+                       context.environment, &loop_});
 
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;

@@ -110,11 +110,10 @@ TEST(AppModelStartupTest, UnusableWindowSystemLeavesTheModelWithoutRuntimeAndSay
   ModelHarness harness;
   harness.runsAutomaticChecks = true;  // as the agent, which checks at start
   harness.telemetry.supportCode = "PK-1A2B3C";
-  auto& model = harness.start("x11");
+  auto& model = harness.start("macos");
   const std::string reason =
-      "The X11 window system isn’t available in this version of Stowmere yet. Use “--window-system "
-      "sim:PATH” to "
-      "work on a simulated desktop.";
+      "The macOS window system isn’t available in this build of Stowmere. Use “--window-system "
+      "sim:PATH” to work on a simulated desktop.";
   EXPECT_FALSE(model.state().runtimeReady);
   EXPECT_EQ(model.state().runtimeMessage, reason);
   // The start-up check then finds no window system to check, and says so in the notice.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <ctime>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -103,6 +104,10 @@ void SdEventLoop::watch(int fd, short events, ReadyCallback callback) {
                           &SdEventLoop::onReady, entry.get()),
           "sd_event_add_io");
   watches_[fd] = std::move(entry);
+}
+
+void SdEventLoop::watch(int fd, std::function<void()> readable) {
+  watch(fd, POLLIN, [readable = std::move(readable)](short) { readable(); });
 }
 
 void SdEventLoop::unwatch(int fd) {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor_watching.h"
 #include "platform/scheduler.h"
 
 struct sd_event;
@@ -26,7 +27,7 @@ struct signalfd_siginfo;
 
 namespace stowmere {
 
-class SdEventLoop final : public Scheduler {
+class SdEventLoop final : public Scheduler, public DescriptorWatching {
  public:
   // Called on the loop's thread with the poll(2) events that were reported.
   using ReadyCallback = std::function<void(short events)>;
@@ -44,7 +45,9 @@ class SdEventLoop final : public Scheduler {
   // descriptor; watching it again replaces the callback. Loop thread only; a callback may unwatch
   // its own descriptor.
   void watch(int fd, short events, ReadyCallback callback);
-  void unwatch(int fd);
+  void unwatch(int fd) override;
+  // DescriptorWatching: a watch for POLLIN.
+  void watch(int fd, std::function<void()> readable) override;
 
   // Blocks `signals` for the calling thread and delivers them to `handler` on the loop instead.
   // Call it before any other thread is started (threads inherit the mask; a thread that doesn't

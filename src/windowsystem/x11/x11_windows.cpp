@@ -1,0 +1,413 @@
+#include "windowsystem/x11/x11_windows.h"
+
+#include <algorithm>
+
+#include <xcb/xcb_icccm.h>
+
+#include "model/errors.h"
+#include "windowsystem/x11/x11_desktops.h"
+#include "windowsystem/x11/x11_displays.h"
+
+namespace stowmere::x11 {
+namespace {
+
+constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+
+StowmereError operationFailed(std::string sentence) {
+  return StowmereError::zaraZuzaOperationFailed(std::move(sentence));
+}
+
+bool contains(const xcb_ewmh_get_atoms_reply_t& atoms, xcb_atom_t atom) {
+  return std::find(atoms.atoms, atoms.atoms + atoms.atoms_len, atom) !=
+         atoms.atoms + atoms.atoms_len;
+}
+
+WindowType typeOf(xcb_ewmh_connection_t* e, xcb_atom_t atom) {
+  if (atom == e->_NET_WM_WINDOW_TYPE_NORMAL) return WindowType::normal;
+  if (atom == e->_NET_WM_WINDOW_TYPE_DIALOG) return WindowType::dialog;
+  if (atom == e->_NET_WM_WINDOW_TYPE_UTILITY) return WindowType::utility;
+  if (atom == e->_NET_WM_WINDOW_TYPE_TOOLBAR) return WindowType::toolbar;
+  if (atom == e->_NET_WM_WINDOW_TYPE_MENU) return WindowType::menu;
+  if (atom == e->_NET_WM_WINDOW_TYPE_SPLASH) return WindowType::splash;
+  if (atom == e->_NET_WM_WINDOW_TYPE_DOCK) return WindowType::dock;
+  if (atom == e->_NET_WM_WINDOW_TYPE_DESKTOP) return WindowType::desktop;
+  return WindowType::other;
+}
+
+std::int32_t asSigned(std::int64_t value) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// All requests about one window, issued before any reply is waited for.
+struct WindowCookies {
+  xcb_get_property_cookie_t pid, netName, name, windowClass, types, transient, desktop, state,
+      allowed, hints, extents;
+  xcb_get_geometry_cookie_t geometry;
+  xcb_translate_coordinates_cookie_t position;
+};
+
+WindowCookies requestWindow(X11Connection& connection, xcb_window_t window) {
+  auto* c = connection.get();
+  auto* e = connection.ewmh();
+  return {xcb_ewmh_get_wm_pid(e, window),
+          xcb_ewmh_get_wm_name(e, window),
+          xcb_icccm_get_wm_name(c, window),
+          xcb_icccm_get_wm_class(c, window),
+          xcb_ewmh_get_wm_window_type(e, window),
+          xcb_icccm_get_wm_transient_for(c, window),
+          xcb_ewmh_get_wm_desktop(e, window),
+          xcb_ewmh_get_wm_state(e, window),
+          xcb_ewmh_get_wm_allowed_actions(e, window),
+          xcb_icccm_get_wm_normal_hints(c, window),
+          xcb_ewmh_get_frame_extents(e, window),
+          xcb_get_geometry(c, window),
+          xcb_translate_coordinates(c, window, connection.root(), 0, 0)};
+}
+
+// Collects every reply, even for a window found gone, so none is left waiting in xcb.
+ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
+                           const WindowCookies& cookies) {
+  auto* c = connection.get();
+  auto* e = connection.ewmh();
+  ClientWindow client;
+  client.id = window;
+
+  std::uint32_t pid = 0;
+  if (xcb_ewmh_get_wm_pid_reply(e, cookies.pid, &pid, nullptr)) client.pid = pid;
+
+  xcb_ewmh_get_utf8_strings_reply_t netName{};
+  if (xcb_ewmh_get_wm_name_reply(e, cookies.netName, &netName, nullptr)) {
+    client.title.assign(netName.strings, netName.strings_len);
+    xcb_ewmh_get_utf8_strings_reply_wipe(&netName);
+  }
+  xcb_icccm_get_text_property_reply_t name{};
+  if (xcb_icccm_get_wm_name_reply(c, cookies.name, &name, nullptr)) {
+    if (client.title.empty()) client.title.assign(name.name, name.name_len);
+    xcb_icccm_get_text_property_reply_wipe(&name);
+  }
+  xcb_icccm_get_wm_class_reply_t windowClass{};
+  if (xcb_icccm_get_wm_class_reply(c, cookies.windowClass, &windowClass, nullptr)) {
+    if (windowClass.class_name != nullptr) client.windowClass = windowClass.class_name;
+    xcb_icccm_get_wm_class_reply_wipe(&windowClass);
+  }
+
+  std::vector<WindowType> types;
+  xcb_ewmh_get_atoms_reply_t typeAtoms{};
+  if (xcb_ewmh_get_wm_window_type_reply(e, cookies.types, &typeAtoms, nullptr)) {
+    for (std::uint32_t i = 0; i < typeAtoms.atoms_len; ++i)
+      types.push_back(typeOf(e, typeAtoms.atoms[i]));
+    xcb_ewmh_get_atoms_reply_wipe(&typeAtoms);
+  }
+  xcb_window_t transientFor = XCB_NONE;
+  const bool transient =
+      xcb_icccm_get_wm_transient_for_reply(c, cookies.transient, &transientFor, nullptr) &&
+      transientFor != XCB_NONE;
+  client.role = roleOf(types, transient);
+
+  std::uint32_t desktop = 0;
+  if (xcb_ewmh_get_wm_desktop_reply(e, cookies.desktop, &desktop, nullptr))
+    client.desktop = desktop;
+
+  xcb_ewmh_get_atoms_reply_t state{};
+  if (xcb_ewmh_get_wm_state_reply(e, cookies.state, &state, nullptr)) {
+    client.hidden = contains(state, e->_NET_WM_STATE_HIDDEN);
+    client.fullscreen = contains(state, e->_NET_WM_STATE_FULLSCREEN);
+    // Some window managers mark sticky windows by state rather than by desktop.
+    if (contains(state, e->_NET_WM_STATE_STICKY)) client.desktop = allDesktops;
+    xcb_ewmh_get_atoms_reply_wipe(&state);
+  }
+  xcb_ewmh_get_atoms_reply_t allowed{};
+  if (xcb_ewmh_get_wm_allowed_actions_reply(e, cookies.allowed, &allowed, nullptr)) {
+    client.canMove = contains(allowed, e->_NET_WM_ACTION_MOVE);
+    client.canResize = contains(allowed, e->_NET_WM_ACTION_RESIZE);
+    xcb_ewmh_get_atoms_reply_wipe(&allowed);
+  }
+  xcb_size_hints_t hints{};
+  if (xcb_icccm_get_wm_normal_hints_reply(c, cookies.hints, &hints, nullptr)) {
+    const auto both = XCB_ICCCM_SIZE_HINT_P_MIN_SIZE | XCB_ICCCM_SIZE_HINT_P_MAX_SIZE;
+    if ((hints.flags & both) == both && hints.min_width == hints.max_width &&
+        hints.min_height == hints.max_height)
+      client.canResize = false;
+  }
+  xcb_ewmh_get_extents_reply_t extents{};
+  if (xcb_ewmh_get_frame_extents_reply(e, cookies.extents, &extents, nullptr))
+    client.extents = {extents.left, extents.right, extents.top, extents.bottom};
+
+  Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, cookies.geometry, nullptr)};
+  Reply<xcb_translate_coordinates_reply_t> position{
+      xcb_translate_coordinates_reply(c, cookies.position, nullptr)};
+  if (geometry && position) {
+    client.exists = true;
+    client.geometry = {position->dst_x, position->dst_y, geometry->width, geometry->height};
+  }
+  return client;
+}
+
+}  // namespace
+
+std::vector<xcb_window_t> readClientList(X11Connection& connection) {
+  auto* e = connection.ewmh();
+  xcb_ewmh_get_windows_reply_t list{};
+  if (!xcb_ewmh_get_client_list_reply(e, xcb_ewmh_get_client_list(e, connection.screenNumber()),
+                                      &list, nullptr)) {
+    throw operationFailed(windowSystemMessages::displaysUnreadable());
+  }
+  std::vector<xcb_window_t> windows(list.windows, list.windows + list.windows_len);
+  xcb_ewmh_get_windows_reply_wipe(&list);
+  return windows;
+}
+
+std::vector<ClientWindow> readClientWindows(X11Connection& connection,
+                                            const std::vector<xcb_window_t>& windows) {
+  std::vector<WindowCookies> cookies;
+  cookies.reserve(windows.size());
+  for (const auto window : windows) cookies.push_back(requestWindow(connection, window));
+  std::vector<ClientWindow> clients;
+  clients.reserve(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    clients.push_back(collectWindow(connection, windows[i], cookies[i]));
+  // The errors for windows that were gone went to the event queue.
+  connection.discardEvents();
+  return clients;
+}
+
+Point X11WindowSystem::origin() {
+  {
+    std::lock_guard lock(mutex_);
+    if (origin_) return *origin_;
+  }
+  const auto point = readMonitors(connection_).origin;
+  std::lock_guard lock(mutex_);
+  origin_ = point;
+  return point;
+}
+
+std::vector<DisplayDescriptor> X11WindowSystem::readDisplays() {
+  const auto reading = readMonitors(connection_);
+  std::lock_guard lock(mutex_);
+  origin_ = reading.origin;
+  return descriptorsOf(reading);
+}
+
+std::vector<ManagedSpace> X11WindowSystem::readSpaces(
+    const std::vector<DisplayDescriptor>& displays) {
+  const auto desktops = readDesktops(connection_);
+  return spacesOfDisplays(displays, desktops.count, desktops.current);
+}
+
+std::vector<ManagedDisplay> X11WindowSystem::makeManagedDisplays(
+    const std::vector<DisplayDescriptor>& displays, const std::vector<ManagedSpace>& spaces) {
+  // The display under the pointer has the focus; the main display when it can't be told.
+  std::optional<std::uint32_t> focused;
+  Reply<xcb_query_pointer_reply_t> pointer{xcb_query_pointer_reply(
+      connection_.get(), xcb_query_pointer(connection_.get(), connection_.root()), nullptr)};
+  if (pointer) {
+    const auto at = origin();
+    const WindowFrame spot{double(pointer->root_x - at.x), double(pointer->root_y - at.y), 0, 0};
+    for (const auto& display : displays) {
+      const auto& f = display.frame;
+      if (spot.x >= f.x && spot.x < f.x + f.w && spot.y >= f.y && spot.y < f.y + f.h)
+        focused = display.id;
+    }
+  }
+  std::vector<ManagedDisplay> managed;
+  for (const auto& display : displays) {
+    ManagedDisplay record;
+    record.id = display.id;
+    record.uuid = display.uuid;
+    record.index = display.index;
+    record.frame = display.frame;
+    for (const auto& space : spaces) {
+      if (space.display == display.index) record.spaces.push_back(space.index);
+    }
+    record.hasFocus = focused ? *focused == display.id : display.isMain;
+    managed.push_back(std::move(record));
+  }
+  return managed;
+}
+
+std::vector<ManagedWindow> X11WindowSystem::readRecords(const std::vector<xcb_window_t>& windows) {
+  const auto reading = readMonitors(connection_);
+  {
+    std::lock_guard lock(mutex_);
+    origin_ = reading.origin;
+  }
+  const auto displays = descriptorsOf(reading);
+  const auto desktops = readDesktops(connection_);
+  const auto spaces = spacesOfDisplays(displays, desktops.count, desktops.current);
+  std::vector<ManagedWindow> records;
+  for (const auto& client : readClientWindows(connection_, windows)) {
+    if (!client.exists || !client.role.listed) continue;
+    ManagedWindow record;
+    record.id = client.id;
+    record.pid = client.pid;
+    record.app = client.windowClass;
+    record.title = client.title;
+    record.frame = frameOfClient(client.geometry, client.extents, reading.origin);
+    const auto display = displayOfFrame(record.frame, displays);
+    record.display = display->index;
+    record.isSticky = client.desktop == allDesktops;
+    const bool onKnownDesktop =
+        client.desktop && *client.desktop != allDesktops && *client.desktop < desktops.count;
+    const std::int64_t desktop = onKnownDesktop ? *client.desktop : desktops.current;
+    const auto spaceId = spaceIdOf({display->id, desktop});
+    for (const auto& space : spaces) {
+      if (space.id == spaceId) record.space = space.index;
+    }
+    record.role = client.role.role;
+    record.subrole = client.role.subrole;
+    record.rootWindow = client.role.rootWindow;
+    record.canMove = client.canMove;
+    record.canResize = client.canResize;
+    record.isNativeFullscreen = client.fullscreen;
+    record.isMinimized = client.hidden;
+    record.isHidden = false;
+    record.isVisible = (record.isSticky || desktop == desktops.current) && !client.hidden;
+    records.push_back(std::move(record));
+  }
+  std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return a.pid != b.pid ? a.pid < b.pid : a.id < b.id;
+  });
+  return records;
+}
+
+std::vector<ManagedWindow> X11WindowSystem::readWindows(
+    const std::optional<std::set<std::string>>& bundleIdentifiers) {
+  auto records = readRecords(readClientList(connection_));
+  if (bundleIdentifiers) {
+    std::erase_if(records, [&](const ManagedWindow& window) {
+      return window.app.empty() || !bundleIdentifiers->contains(window.app);
+    });
+  }
+  return records;
+}
+
+ManagedWindow X11WindowSystem::readWindow(std::int64_t windowNumber) {
+  const auto clients = readClientList(connection_);
+  if (std::find(clients.begin(), clients.end(), windowNumber) == clients.end())
+    throw StowmereError::windowNotFound(windowNumber);
+  auto records = readRecords({static_cast<xcb_window_t>(windowNumber)});
+  if (records.empty()) throw StowmereError::windowNotFound(windowNumber);
+  return records.front();
+}
+
+ClientWindow X11WindowSystem::readClient(std::int64_t windowNumber) {
+  if (windowNumber <= 0 || windowNumber > std::int64_t{UINT32_MAX})
+    throw StowmereError::windowNotFound(windowNumber);
+  auto clients = readClientWindows(connection_, {static_cast<xcb_window_t>(windowNumber)});
+  if (!clients.front().exists) throw StowmereError::windowNotFound(windowNumber);
+  return clients.front();
+}
+
+WindowFrame X11WindowSystem::readWindowFrame(std::int64_t windowNumber) {
+  const auto client = readClient(windowNumber);
+  const auto frame = frameOfClient(client.geometry, client.extents, origin());
+  if (!(frame.w > 0 && frame.h > 0)) throw StowmereError::windowNotFound(windowNumber);
+  return frame;
+}
+
+bool X11WindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t spaceId) {
+  const auto client = readClient(windowNumber);
+  const auto address = spaceAddressOf(spaceId);
+  if (!address) return false;
+  const auto reading = readMonitors(connection_);
+  const auto display = displayOfFrame(
+      frameOfClient(client.geometry, client.extents, reading.origin), descriptorsOf(reading));
+  if (display->id != address->displayId) return false;
+  // A window on all desktops is on every Space of its display.
+  if (client.desktop == allDesktops) return true;
+  return client.desktop && std::int64_t{*client.desktop} == address->desktop;
+}
+
+bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request,
+                                 xcb_ewmh_moveresize_window_opt_flags_t flags) {
+  // North-west gravity: the window manager puts the frame's top-left at (x, y). Source 2 says a
+  // user's tool asks, which window managers honour over their placement policies.
+  xcb_ewmh_request_moveresize_window(
+      connection_.ewmh(), connection_.screenNumber(), window, XCB_GRAVITY_NORTH_WEST,
+      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags, static_cast<std::uint32_t>(asSigned(request.x)),
+      static_cast<std::uint32_t>(asSigned(request.y)),
+      static_cast<std::uint32_t>(std::max<std::int64_t>(request.width, 1)),
+      static_cast<std::uint32_t>(std::max<std::int64_t>(request.height, 1)));
+  xcb_flush(connection_.get());
+  return connection_.usable();
+}
+
+void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t spaceId) {
+  const auto address = spaceAddressOf(spaceId);
+  const auto reading = readMonitors(connection_);
+  const auto displays = descriptorsOf(reading);
+  const auto target = std::find_if(displays.begin(), displays.end(), [&](const auto& d) {
+    return address && d.id == address->displayId;
+  });
+  const auto count = readDesktopCount(connection_);
+  if (target == displays.end() || !count || address->desktop >= *count)
+    throw operationFailed(windowSystemMessages::moveFailed());
+  ClientWindow client;
+  try {
+    client = readClient(windowNumber);
+  } catch (const StowmereError&) {
+    throw operationFailed(windowSystemMessages::moveFailed());
+  }
+  const auto window = static_cast<xcb_window_t>(windowNumber);
+  xcb_ewmh_request_change_wm_desktop(connection_.ewmh(), connection_.screenNumber(), window,
+                                     static_cast<std::uint32_t>(address->desktop),
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+  const auto frame = frameOfClient(client.geometry, client.extents, reading.origin);
+  const auto from = displayOfFrame(frame, displays);
+  bool sent = true;
+  if (from->id != target->id) {
+    const auto moved = movedBetweenDisplays(frame, from->frame, target->frame);
+    sent = moveResize(window, moveResizeFor(moved, client.extents, reading.origin),
+                      static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+                          XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y));
+  }
+  xcb_flush(connection_.get());
+  if (!sent || !connection_.usable()) throw operationFailed(windowSystemMessages::moveFailed());
+}
+
+void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y,
+                                     std::int64_t width, std::int64_t height) {
+  const auto client = readClient(windowNumber);
+  const auto window = static_cast<xcb_window_t>(windowNumber);
+  const WindowFrame frame{double(x), double(y), double(width), double(height)};
+  const auto request = moveResizeFor(frame, client.extents, origin());
+  const auto position = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+      XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y);
+  const auto size = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+      XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
+  const auto setPosition = [&] {
+    if (!client.canMove || !moveResize(window, request, position))
+      throw operationFailed(windowSystemMessages::positionFailed());
+  };
+  setPosition();
+  if (!client.canResize || request.width <= 0 || request.height <= 0 ||
+      !moveResize(window, request, size))
+    throw operationFailed(windowSystemMessages::sizeFailed());
+  setPosition();
+}
+
+void X11WindowSystem::focusDisplay(std::int64_t displayIndex) {
+  MonitorReading reading;
+  try {
+    reading = readMonitors(connection_);
+  } catch (const StowmereError&) {
+    throw operationFailed(windowSystemMessages::displaySwitchFailed(displayIndex));
+  }
+  const auto display =
+      std::find_if(reading.monitors.begin(), reading.monitors.end(),
+                   [&](const auto& m) { return m.descriptor.index == displayIndex; });
+  if (display == reading.monitors.end())
+    throw operationFailed(windowSystemMessages::displayNotFound(displayIndex));
+  const auto& f = display->descriptor.frame;
+  const auto cx = static_cast<std::int64_t>(f.x + f.w / 2) + reading.origin.x;
+  const auto cy = static_cast<std::int64_t>(f.y + f.h / 2) + reading.origin.y;
+  Reply<xcb_generic_error_t> error{xcb_request_check(
+      connection_.get(),
+      xcb_warp_pointer_checked(connection_.get(), XCB_NONE, connection_.root(), 0, 0, 0, 0,
+                               static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy)))};
+  if (error || !connection_.usable())
+    throw operationFailed(windowSystemMessages::displaySwitchFailed(displayIndex));
+}
+
+}  // namespace stowmere::x11

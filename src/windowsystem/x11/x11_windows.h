@@ -1,0 +1,86 @@
+#pragma once
+
+// WindowSystemControlling over an EWMH window manager: the client windows of
+// `_NET_CLIENT_LIST`, read with all their properties in one pipelined batch (every request for
+// every window first, then the replies), so a desktop with hundreds of windows reads in a few
+// round trips; moves and resizes asked of the window manager with EWMH client messages.
+//
+// What the records say on X11:
+// - `app` is the class part of WM_CLASS; `pid` is `_NET_WM_PID` (0 without one); the title is
+//   `_NET_WM_NAME`, else WM_NAME.
+// - role and subrole come from `_NET_WM_WINDOW_TYPE` and WM_TRANSIENT_FOR (`roleOf`); panels and
+//   the desktop background are no application's windows and are left out.
+// - canMove and canResize from `_NET_WM_ALLOWED_ACTIONS` (all allowed without it); a window whose
+//   minimum and maximum size are the same can't be resized.
+// - A window on all desktops (`_NET_WM_DESKTOP` 0xFFFFFFFF) is sticky and counted on the current
+//   desktop's Space. `_NET_WM_STATE_HIDDEN` is minimized (X11 has no hidden applications);
+//   `_NET_WM_STATE_FULLSCREEN` is full screen, reported as isNativeFullscreen, while no Space is
+//   ever a full-screen Space.
+// - The window's display is the one under its frame's centre; its Space is its desktop there.
+// - The display with the focus (the "menu bar" elsewhere) is the one under the pointer;
+//   focusDisplay warps the pointer to a display's centre.
+
+#include <mutex>
+
+#include "windowsystem/window_system_controlling.h"
+#include "windowsystem/x11/x11_connection.h"
+#include "windowsystem/x11/x11_layout.h"
+
+namespace stowmere::x11 {
+
+// What one client window says about itself, as read.
+struct ClientWindow {
+  xcb_window_t id = 0;
+  bool exists = false;  // false for a window gone before its geometry was read
+  std::int64_t pid = 0;
+  std::string title;
+  std::string windowClass;
+  WindowRole role;
+  std::optional<std::uint32_t> desktop;
+  bool hidden = false;
+  bool fullscreen = false;
+  bool canMove = true;
+  bool canResize = true;
+  FrameExtents extents;
+  ClientGeometry geometry;
+};
+
+// The client windows in `_NET_CLIENT_LIST` order; fails with “Connected displays couldn’t be
+// read.” when the window manager publishes no list.
+std::vector<xcb_window_t> readClientList(X11Connection& connection);
+std::vector<ClientWindow> readClientWindows(X11Connection& connection,
+                                            const std::vector<xcb_window_t>& windows);
+
+class X11WindowSystem final : public WindowSystemControlling {
+ public:
+  explicit X11WindowSystem(X11Connection& connection) : connection_(connection) {}
+
+  std::vector<DisplayDescriptor> readDisplays() override;
+  std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& displays) override;
+  std::vector<ManagedDisplay> makeManagedDisplays(const std::vector<DisplayDescriptor>& displays,
+                                                  const std::vector<ManagedSpace>& spaces) override;
+  std::vector<ManagedWindow> readWindows(
+      const std::optional<std::set<std::string>>& bundleIdentifiers) override;
+  ManagedWindow readWindow(std::int64_t windowNumber) override;
+  WindowFrame readWindowFrame(std::int64_t windowNumber) override;
+  bool isWindowOnSpace(std::int64_t windowNumber, std::int64_t spaceId) override;
+  void moveWindowToSpace(std::int64_t windowNumber, std::int64_t spaceId) override;
+  void setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y, std::int64_t width,
+                      std::int64_t height) override;
+  void focusDisplay(std::int64_t displayIndex) override;
+
+ private:
+  // One client window read fresh; windowNotFound when it is gone or is no client window.
+  ClientWindow readClient(std::int64_t windowNumber);
+  std::vector<ManagedWindow> readRecords(const std::vector<xcb_window_t>& windows);
+  // Sends `_NET_MOVERESIZE_WINDOW` for the parts in `flags`; false when the connection failed.
+  bool moveResize(xcb_window_t window, const MoveResize& request,
+                  xcb_ewmh_moveresize_window_opt_flags_t flags);
+  Point origin();
+
+  X11Connection& connection_;
+  std::mutex mutex_;  // guards origin_
+  std::optional<Point> origin_;
+};
+
+}  // namespace stowmere::x11
