@@ -158,9 +158,11 @@ TEST(LogindSessionEventsTest, WakeAndTheSessionsUnlockOrActivationAreReported) {
   login1.unlock();
   login1.activeChanged(false);
   login1.activeChanged(true);
-  EXPECT_THAT(collect(loop, *events, 3),
+  login1.activeChanged(true);  // repeated along with other properties: no news
+  login1.prepareForSleep(false);
+  EXPECT_THAT(collect(loop, *events, 4),
               ElementsAre(WorkspaceEvent::wake, WorkspaceEvent::sessionActive,
-                          WorkspaceEvent::sessionActive));
+                          WorkspaceEvent::sessionActive, WorkspaceEvent::wake));
 }
 
 TEST(LogindSessionEventsTest, AnAgentOutsideTheSessionFindsItThroughXdgSessionId) {

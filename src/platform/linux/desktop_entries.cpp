@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace stowmere {
@@ -254,6 +255,10 @@ std::string desktopEntryProgram(const DesktopEntry& entry) {
 }
 
 bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process) {
+  // Shells, interpreters and sandbox launchers run many applications: their name tells nothing.
+  static const std::set<std::string, std::less<>> runsOthers{"bash", "dash", "flatpak", "java",
+                                                             "node", "perl", "python",  "python3",
+                                                             "ruby", "sh",   "snap",    "zsh"};
   std::vector<std::string> names;
   // After an upgrade the kernel marks the replaced executable " (deleted)".
   std::string_view executable = process.executable;
@@ -269,6 +274,7 @@ bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process)
   const auto program = desktopEntryProgram(entry);
   const auto tryExec = entry.tryExec.empty() ? std::string() : basename(entry.tryExec);
   return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    if (runsOthers.contains(name)) return false;
     return (!program.empty() && name == program) || (!tryExec.empty() && name == tryExec);
   });
 }

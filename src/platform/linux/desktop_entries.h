@@ -94,7 +94,8 @@ std::optional<std::vector<std::string>> execArguments(std::string_view exec);
 std::string desktopEntryProgram(const DesktopEntry& entry);
 
 // True when the process runs the entry's program (its Exec program or TryExec), compared by the
-// basenames of the process's executable and of its first command-line word.
+// basenames of the process's executable and of its first command-line word. Shells, interpreters
+// and sandbox launchers (sh, python3, java, flatpak …) never identify an entry.
 bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process);
 
 // The desktop-file id (without ".desktop") of the application a window belongs to, found the

@@ -156,20 +156,24 @@ int LogindSignals::onPropertiesChanged(sd_bus_message* message, void* self, sd_b
     return 0;
   }
   if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}") <= 0) return 0;
-  bool becameActive = false;
+  std::optional<bool> active;
   while (sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
     const char* name = nullptr;
     if (sd_bus_message_read(message, "s", &name) < 0) return 0;
     if (name != nullptr && std::strcmp(name, "Active") == 0) {
-      int active = 0;
-      if (sd_bus_message_read(message, "v", "b", &active) < 0) return 0;
-      becameActive = active != 0;
+      int value = 0;
+      if (sd_bus_message_read(message, "v", "b", &value) < 0) return 0;
+      active = value != 0;
     } else if (sd_bus_message_skip(message, "v") < 0) {
       return 0;
     }
     if (sd_bus_message_exit_container(message) < 0) return 0;
   }
-  if (becameActive) static_cast<LogindSessionEvents*>(self)->deliver(WorkspaceEvent::sessionActive);
+  auto* events = static_cast<LogindSessionEvents*>(self);
+  if (!active) return 0;
+  const bool becameActive = *active && events->active_ != true;
+  events->active_ = active;
+  if (becameActive) events->deliver(WorkspaceEvent::sessionActive);
   return 0;
 }
 

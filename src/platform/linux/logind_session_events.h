@@ -61,6 +61,9 @@ class LogindSessionEvents final : public WorkspaceEventNotifying {
   sd_bus* bus_ = nullptr;
   std::vector<sd_bus_slot*> slots_;
   std::string sessionPath_;
+  // The session's Active as last announced; nothing before the first announcement. Only a change
+  // to true is news: logind may repeat the value along with other properties.
+  std::optional<bool> active_;
   // Shared with delivery tasks still queued on the loop, which may outlive this object.
   std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
 };
