@@ -184,7 +184,9 @@ ExitStatus status(const CommandContext& context) {
     }
     out << state.runtimeMessage << '\n';
     out << ui::windowSystemLine(choice.name(), choice.reason) << '\n';
-    for (const auto& condition : conditions) {
+    const auto identifier =
+        choice.request ? std::optional(choice.request->backend.identifier) : std::nullopt;
+    for (const auto& condition : ui::shownSetupConditions(conditions, identifier)) {
       out << (condition.met ? "✓ " : "✗ ") << condition.title << ": " << condition.line << '\n';
     }
     for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID)

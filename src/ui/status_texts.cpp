@@ -43,6 +43,14 @@ std::vector<SetupCondition> setupConditions(bool accessibilityTrusted, bool sepa
   };
 }
 
+std::vector<SetupCondition> shownSetupConditions(std::vector<SetupCondition> conditions,
+                                                 const std::optional<std::string>& windowSystem) {
+  if (windowSystem == "x11") {
+    std::erase_if(conditions, [](const SetupCondition& condition) { return condition.met; });
+  }
+  return conditions;
+}
+
 std::string windowSystemLine(const std::optional<std::string>& name, const std::string& reason) {
   if (!name) return localized("Window system: none");
   return localized("Window system: {} ({})", *name, reason);

@@ -34,6 +34,14 @@ struct SetupCondition {
 std::vector<SetupCondition> setupConditions(bool accessibilityTrusted, bool separateSpacesEnabled,
                                             bool spaceOrderStable);
 
+// The conditions `status` lists line by line on a window system ("x11", "macos", "sim" as
+// --window-system names it; nothing when none was chosen). On X11 none of them is a setting the
+// user could change (windows move without a permission, every display shows every Desktop, the
+// Desktops keep their order), so only a condition that is somehow not met is listed there; the
+// other window systems list all three. The JSON output keeps every key either way.
+std::vector<SetupCondition> shownSetupConditions(std::vector<SetupCondition> conditions,
+                                                 const std::optional<std::string>& windowSystem);
+
 // "Window system: X11 (DISPLAY is set)"; "Window system: none" when none was chosen.
 std::string windowSystemLine(const std::optional<std::string>& name, const std::string& reason);
 

@@ -47,6 +47,34 @@ TEST(StatusTextsTest, SetupConditionsSayWhatHoldsOrWhatToDo) {
   EXPECT_EQ(unmet[2].line, "Turn off “Automatically rearrange Spaces based on most recent use”");
 }
 
+TEST(StatusTextsTest, X11ListsOnlySetupConditionsThatAreNotMet) {
+  const auto keys = [](const std::vector<SetupCondition>& conditions) {
+    std::vector<std::string> result;
+    for (const auto& condition : conditions) result.emplace_back(condition.key);
+    return result;
+  };
+  struct Case {
+    std::optional<std::string> windowSystem;
+    bool accessibilityTrusted;
+    std::vector<std::string> shown;
+  };
+  for (const auto& [windowSystem, accessibilityTrusted, shown] : {
+           Case{"x11", true, {}},
+           Case{"x11", false, {"accessibilityTrusted"}},
+           Case{"macos",
+                true,
+                {"accessibilityTrusted", "separateSpacesEnabled", "spaceOrderStable"}},
+           Case{std::nullopt,
+                true,
+                {"accessibilityTrusted", "separateSpacesEnabled", "spaceOrderStable"}},
+       }) {
+    SCOPED_TRACE(windowSystem.value_or("none"));
+    EXPECT_EQ(
+        keys(shownSetupConditions(setupConditions(accessibilityTrusted, true, true), windowSystem)),
+        shown);
+  }
+}
+
 TEST(StatusTextsTest, WindowSystemLineNamesTheBackendAndWhy) {
   EXPECT_EQ(windowSystemLine(std::string("X11"), "DISPLAY is set"),
             "Window system: X11 (DISPLAY is set)");

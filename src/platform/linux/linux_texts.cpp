@@ -1,0 +1,69 @@
+#include "platform/linux/linux_texts.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace stowmere {
+namespace {
+
+class LinuxTextCatalog final : public TextCatalog {
+ public:
+  std::optional<std::string> lookup(std::string_view englishKey) const override {
+    const auto it = texts().find(englishKey);
+    if (it == texts().end()) return std::nullopt;
+    return std::string(it->second);
+  }
+
+ private:
+  // On X11 moving windows needs no permission, only a window manager that follows the EWMH
+  // conventions; Desktops are the window manager's, in an order that stays as it is.
+  static const std::map<std::string_view, std::string_view, std::less<>>& texts() {
+    static const std::map<std::string_view, std::string_view, std::less<>> table{
+        {"{} isn’t available on this Mac.", "{} isn’t available on this computer."},
+        {"{} was skipped because it isn’t available on this Mac.",
+         "{} was skipped because it isn’t available on this computer."},
+        {"Accessibility access is ready", "Window control is ready"},
+        {"Accessibility access is required", "Window control isn’t available"},
+        {"Accessibility permission is required for Stowmere to move windows.",
+         "Stowmere can’t move windows on this desktop. Check that a window manager is running."},
+        {"Accessibility permission is required to apply “{}”.",
+         "Stowmere can’t move windows on this desktop, so “{}” wasn’t applied."},
+        {"Allow Accessibility access to apply “{}”.",
+         "Check that a window manager is running to apply “{}”."},
+        {"Allow Stowmere in System Settings > Privacy & Security > Accessibility.",
+         "Stowmere needs a window manager that supports EWMH to move windows."},
+        {"Allow Stowmere to control Finder in System Settings > Privacy & Security > Automation, "
+         "then save the layout again.",
+         "Stowmere couldn’t read the open folder windows. Save the layout again."},
+        {"Allow Stowmere under Open at Login in System Settings.",
+         "Add Stowmere to your desktop’s startup applications."},
+        {"Open Desktop & Dock settings and turn off automatic Space rearrangement.",
+         "Open your window manager’s settings and turn off automatic reordering of desktops."},
+        {"Stowmere can’t manage windows on this version of macOS.",
+         "Stowmere can’t manage windows on this desktop."},
+        {"System Settings couldn’t be opened.", "Your desktop’s settings couldn’t be opened."},
+        {"Turn off “Automatically rearrange Spaces based on most recent use”",
+         "Turn off automatic reordering of desktops"},
+        {"Turn off “Automatically rearrange Spaces based on most recent use” before Stowmere "
+         "applies a layout.",
+         "Turn off automatic reordering of desktops before Stowmere applies a layout."},
+        {"Turn off “Automatically rearrange Spaces based on most recent use” in System Settings > "
+         "Desktop & Dock, then try again.",
+         "Turn off automatic reordering of desktops in your window manager’s settings, then try "
+         "again."},
+        {"Turn on “Displays have separate Spaces”", "Give each display its own Desktops"},
+    };
+    return table;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<const TextCatalog> linuxTextCatalog() {
+  return std::make_shared<const LinuxTextCatalog>();
+}
+
+void installLinuxTexts() { installTextCatalog(linuxTextCatalog()); }
+
+}  // namespace stowmere
