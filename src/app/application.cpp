@@ -39,7 +39,7 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
           request->path,
           BackendEnvironment{platform_.fileSystem, platform_.fileLocking, platform_.clock,
                              platform_.mainLoop, platform_.fileWatching, platform_.environment,
-                             platform_.descriptors});
+                             platform_.descriptors, platform_.sessionEvents});
     } catch (const WindowSystemUnavailableError&) {
       // A desktop that can't be reached is no reason to refuse the stored layouts either.
       if (configuration_.storeWithoutWindowSystem) return runtime;

@@ -35,6 +35,8 @@ struct PlatformServices {
   EnvironmentLookup environment;
   // The main loop's descriptor watches where it has them (the sd-event loop); null in tests.
   DescriptorWatching* descriptors = nullptr;
+  // Connects to the session's wake and unlock news (logind); empty where there is none.
+  std::function<std::unique_ptr<WorkspaceEventNotifying>()> sessionEvents;
 };
 
 // Services given instead of the platform's own; each one left null is built by the application.

@@ -4,6 +4,7 @@
 #include "windowsystem/sim/sim_backend.h"
 
 #ifdef STOWMERE_WITH_X11
+#include "platform/linux/linux_texts.h"
 #include "windowsystem/x11/x11_backend.h"
 #endif
 
@@ -20,7 +21,12 @@ std::function<WindowSystemBackend(const std::string&, const BackendEnvironment&)
       throw WindowSystemUnavailableError(
           localized("The X11 window system needs an X display, and DISPLAY is not set."));
     }
-    return connectX11(*display, environment.clock, environment.descriptors);
+    // The system's own words for what Stowmere asks of the user (no Mac, no System Settings).
+    installLinuxTexts();
+    return connectX11(
+        *display,
+        X11BackendServices{environment.clock, environment.environment, environment.descriptors,
+                           environment.sessionEvents ? environment.sessionEvents() : nullptr});
   };
 #else
   return {};

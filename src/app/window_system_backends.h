@@ -17,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/file_watching.h"
 #include "platform/scheduler.h"
+#include "platform/workspace_events.h"
 #include "windowsystem/window_system_backend.h"
 
 namespace stowmere {
@@ -34,6 +35,9 @@ struct BackendEnvironment {
   // display changes); null where there is none (tests), and such a backend then announces no
   // display changes.
   DescriptorWatching* descriptors = nullptr;
+  // Connects to the session's wake and unlock news (logind on Linux); empty, or answering null,
+  // where there is none.
+  std::function<std::unique_ptr<WorkspaceEventNotifying>()> sessionEvents;
 };
 
 struct WindowSystemBackendRow {

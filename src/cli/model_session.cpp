@@ -4,6 +4,7 @@
 
 #include "model/errors.h"
 #include "model/profile_name.h"
+#include "platform/linux/logind_session_events.h"
 
 namespace stowmere::cli {
 
@@ -66,8 +67,9 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   configuration.replacements = replacements;
   application_ = std::make_unique<StowmereApplication>(
       std::move(configuration),
-      PlatformServices{fileSystem_, fileLocking_, clock_, loop_, background_, fileWatching_,
-                       context.environment, &loop_});
+      PlatformServices{
+          fileSystem_, fileLocking_, clock_, loop_, background_, fileWatching_, context.environment,
+          &loop_, [this] { return LogindSessionEvents::connect(loop_, context_.environment); }});
 
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;

@@ -62,7 +62,8 @@ struct ModelHarness {
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
         PlatformServices{fileSystem, fileLocking, clock, scheduler, background, fileWatching,
-                         [](std::string_view) { return std::optional<std::string>(); }});
+                         [](std::string_view) { return std::optional<std::string>(); },
+                         nullptr, {}});
     model = &application->model();
     return *model;
   }

@@ -88,6 +88,7 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
   xcb_icccm_get_wm_class_reply_t windowClass{};
   if (xcb_icccm_get_wm_class_reply(c, cookies.windowClass, &windowClass, nullptr)) {
     if (windowClass.class_name != nullptr) client.windowClass = windowClass.class_name;
+    if (windowClass.instance_name != nullptr) client.windowInstance = windowClass.instance_name;
     xcb_icccm_get_wm_class_reply_wipe(&windowClass);
   }
 

@@ -34,7 +34,8 @@ struct ClientWindow {
   bool exists = false;  // false for a window gone before its geometry was read
   std::int64_t pid = 0;
   std::string title;
-  std::string windowClass;
+  std::string windowClass;     // WM_CLASS's class part ("Gnome-text-editor")
+  std::string windowInstance;  // WM_CLASS's instance part ("gnome-text-editor")
   WindowRole role;
   std::optional<std::uint32_t> desktop;
   bool hidden = false;

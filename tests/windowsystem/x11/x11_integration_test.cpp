@@ -45,7 +45,7 @@ class X11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (displayName().empty()) GTEST_SKIP() << "DISPLAY is not set; run under x11-session.sh";
-    backend_ = connectX11(displayName(), clock_, nullptr);
+    backend_ = connectX11(displayName(), X11BackendServices{clock_, processEnvironment(), nullptr, nullptr});
   }
 
   WindowSystemControlling& windows() { return *backend_.windowSystem; }
