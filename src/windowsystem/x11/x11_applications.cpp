@@ -4,10 +4,8 @@
 #include "windowsystem/x11/x11_windows.h"
 
 namespace stowmere::x11 {
-namespace {
-
-std::optional<std::string> identityOf(DesktopApplications& applications,
-                                      const ClientWindow& client) {
+std::optional<std::string> applicationIdentity(DesktopApplications& applications,
+                                               const ClientWindow& client) {
   const auto entry = applications.desktopEntryForProcess(
       static_cast<std::int32_t>(client.pid), {client.windowInstance, client.windowClass});
   if (entry) return entry;
@@ -15,14 +13,12 @@ std::optional<std::string> identityOf(DesktopApplications& applications,
   return std::nullopt;
 }
 
-}  // namespace
-
 std::optional<std::string> X11ApplicationIdentifier::bundleIdentifierForProcess(
     std::int32_t processIdentifier) {
   try {
     for (const auto& client : readClientWindows(connection_, readClientList(connection_))) {
       if (client.exists && client.pid == processIdentifier)
-        return identityOf(applications_, client);
+        return applicationIdentity(applications_, client);
     }
   } catch (const Failure&) {
     // No client list to look in: the process shows no windows this reading can see.
@@ -33,7 +29,7 @@ std::optional<std::string> X11ApplicationIdentifier::bundleIdentifierForProcess(
 bool X11ApplicationIdentifier::hasWindowsOf(const std::string& identifier) {
   try {
     for (const auto& client : readClientWindows(connection_, readClientList(connection_))) {
-      if (client.exists && identityOf(applications_, client) == identifier) return true;
+      if (client.exists && applicationIdentity(applications_, client) == identifier) return true;
     }
   } catch (const Failure&) {
   }

@@ -20,8 +20,13 @@
 #include "windowsystem/application_launching.h"
 #include "windowsystem/workspace_application_launcher.h"
 #include "windowsystem/x11/x11_connection.h"
+#include "windowsystem/x11/x11_windows.h"
 
 namespace stowmere::x11 {
+
+// The application of one client window: its desktop entry, else its window class.
+std::optional<std::string> applicationIdentity(DesktopApplications& applications,
+                                               const ClientWindow& client);
 
 class X11ApplicationIdentifier final : public ApplicationIdentifying {
  public:

@@ -26,6 +26,8 @@ struct X11BackendParts {
         identifier(connection, applications),
         launcher(workspace, identifier, services.clock),
         sessionEvents(std::move(services.sessionEvents)) {
+    windowSystem.setClientIdentity(
+        [this](const ClientWindow& client) { return applicationIdentity(applications, client); });
     if (services.descriptors != nullptr)
       displayChanges = std::make_unique<X11DisplayChanges>(display, *services.descriptors);
   }

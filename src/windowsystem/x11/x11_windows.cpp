@@ -274,12 +274,24 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(const std::vector<xcb_wi
 
 std::vector<ManagedWindow> X11WindowSystem::readWindows(
     const std::optional<std::set<std::string>>& bundleIdentifiers) {
-  auto records = readRecords(readClientList(connection_));
-  if (bundleIdentifiers) {
+  const auto clients = readClientList(connection_);
+  auto records = readRecords(clients);
+  if (!bundleIdentifiers) return records;
+  if (!identity_) {
     std::erase_if(records, [&](const ManagedWindow& window) {
       return window.app.empty() || !bundleIdentifiers->contains(window.app);
     });
+    return records;
   }
+  // The records keep the window number; identity needs the client's class and process.
+  std::set<std::int64_t> kept;
+  for (const auto& client : readClientWindows(connection_, clients)) {
+    if (!client.exists) continue;
+    const auto identity = identity_(client);
+    if (identity && bundleIdentifiers->contains(*identity))
+      kept.insert(static_cast<std::int64_t>(client.id));
+  }
+  std::erase_if(records, [&](const ManagedWindow& window) { return !kept.contains(window.id); });
   return records;
 }
 

@@ -20,6 +20,7 @@
 // - The display with the focus (the "menu bar" elsewhere) is the one under the pointer;
 //   focusDisplay warps the pointer to a display's centre.
 
+#include <functional>
 #include <mutex>
 
 #include "windowsystem/window_system_controlling.h"
@@ -54,7 +55,13 @@ std::vector<ClientWindow> readClientWindows(X11Connection& connection,
 
 class X11WindowSystem final : public WindowSystemControlling {
  public:
+  // Which application a client window belongs to, as application identity names it; the
+  // window class until told otherwise.
+  using ClientIdentity = std::function<std::optional<std::string>(const ClientWindow&)>;
+
   explicit X11WindowSystem(X11Connection& connection) : connection_(connection) {}
+  // `readWindows` with a set of applications keeps the windows whose identity is in it.
+  void setClientIdentity(ClientIdentity identity) { identity_ = std::move(identity); }
 
   std::vector<DisplayDescriptor> readDisplays() override;
   std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& displays) override;
@@ -80,6 +87,7 @@ class X11WindowSystem final : public WindowSystemControlling {
   Point origin();
 
   X11Connection& connection_;
+  ClientIdentity identity_;
   std::mutex mutex_;  // guards origin_
   std::optional<Point> origin_;
 };
