@@ -45,16 +45,26 @@ if ! has_monitor L || ! has_monitor R; then
   xrandr --listmonitors >&2
 fi
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-# Openbox is ready once it publishes its desktops.
-for _ in $(seq 100); do
-  xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '= ' && break
-  sleep 0.1
+# Openbox is ready once it publishes its desktops. Now and then it fails to open a display that
+# answers everyone else a moment later: start it again, three times at most.
+openbox_ready() { xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '= '; }
+for attempt in 1 2 3; do
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  openbox_pid=$!
+  for _ in $(seq 100); do
+    openbox_ready && break
+    kill -0 "$openbox_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  openbox_ready && { pids+=("$openbox_pid"); break; }
+  kill "$openbox_pid" 2>/dev/null || true
+  wait "$openbox_pid" 2>/dev/null || true
+  sleep 0.2
 done
-if ! xprop -root _NET_NUMBER_OF_DESKTOPS 2>/dev/null | grep -q '= '; then
-  echo "x11-session.sh: Openbox did not start" >&2
+if ! openbox_ready; then
+  echo "x11-session.sh: Openbox did not start on $DISPLAY" >&2
   cat "$work/openbox.log" >&2
+  echo "--- Xvfb:" >&2; cat "$work/xvfb.log" >&2
   exit 1
 fi
 
