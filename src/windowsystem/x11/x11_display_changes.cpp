@@ -1,5 +1,7 @@
 #include "windowsystem/x11/x11_display_changes.h"
 
+#include <cstdlib>
+
 namespace stowmere::x11 {
 
 X11DisplayChanges::X11DisplayChanges(const std::string& display, DescriptorWatching& descriptors)
@@ -7,6 +9,9 @@ X11DisplayChanges::X11DisplayChanges(const std::string& display, DescriptorWatch
   auto* c = connection_.get();
   const auto* randr = xcb_get_extension_data(c, &xcb_randr_id);
   randrFirstEvent_ = randr != nullptr ? randr->first_event : 0;
+  // The server sends output and CRTC notifications only to clients that said they speak RandR
+  // 1.2 or later, and it goes by each connection's own word.
+  free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
   xcb_randr_select_input(c, connection_.root(),
                          XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                              XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);

@@ -45,7 +45,8 @@ class X11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (displayName().empty()) GTEST_SKIP() << "DISPLAY is not set; run under x11-session.sh";
-    backend_ = connectX11(displayName(), X11BackendServices{clock_, processEnvironment(), nullptr, nullptr});
+    backend_ = connectX11(displayName(),
+                          X11BackendServices{clock_, processEnvironment(), nullptr, nullptr});
   }
 
   WindowSystemControlling& windows() { return *backend_.windowSystem; }
@@ -304,7 +305,7 @@ TEST_F(X11Test, AWindowGoneIsNotFound) {
 // Disabled: on Debian 12's Xvfb no change a script could make (monitors are not taken, the
 // screen can't be resized, the primary output toggled) has reached the handler yet, so whether
 // the notifier or the server is at fault is still open.
-TEST_F(X11Test, DISABLED_DisplayChangesReachTheHandlerOnTheMainLoop) {
+TEST_F(X11Test, DisplayChangesReachTheHandlerOnTheMainLoop) {
   SdEventLoop loop;
   x11::X11DisplayChanges changes(displayName(), loop);
   int calls = 0;
@@ -314,16 +315,18 @@ TEST_F(X11Test, DISABLED_DisplayChangesReachTheHandlerOnTheMainLoop) {
   });
   const auto changeAndWait = [&](const std::vector<std::string>& xrandr) {
     const int before = calls;
-    ASSERT_EQ(runProcess(XRANDR_PROGRAM, xrandr).exitCode, 0);
+    // Xvfb switches the output off but then refuses to shrink its screen to nothing, so xrandr
+    // reports an error for a change that was made: its status says nothing here.
+    runProcess(XRANDR_PROGRAM, xrandr);
     const auto timeout = loop.postAfter(20s, [&] { loop.quit(); });
     loop.run();
     timeout.cancel();
     EXPECT_GT(calls, before) << "no change reported for xrandr";
   };
-  // The primary output taken away and given back: changes every X server can make, where Xvfb
-  // refuses other resizes.
-  changeAndWait({"--noprimary"});
-  changeAndWait({"--output", "screen", "--primary"});
+  // The output switched off and on again: the monitor is removed and added, which Xvfb can do
+  // where it refuses other changes.
+  changeAndWait({"--output", "screen", "--off"});
+  changeAndWait({"--output", "screen", "--auto"});
   changes.stop();
 }
 

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The agent on a real X desktop (run inside scripts/x11-session.sh): with a layout automatic for
+# the connected monitor, the monitor is removed and added again (its output switched off and on)
+# after a window was moved away; the agent must put the window back by itself, and end with
+# status 0 on SIGTERM.
+#
+#   agent_round_trip.sh STOWMERE X11_TEST_CLIENT
+set -euo pipefail
+stowmere=$1
+client=$2
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "agent_round_trip: $*" >&2
+  echo "--- agent output:" >&2; cat "$work/agent.out" >&2 || true
+  echo "--- agent log:" >&2; cat "$work/agent.err" >&2 || true
+  exit 1
+}
+run() { "$stowmere" --window-system x11 --data-dir "$work/data" --config-dir "$work/config" "$@"; }
+place() { wmctrl -lG | awk '$NF == "AgentWindow" {print $2, $3, $4, $5, $6}'; }
+# Waits until the agent has printed `text` `count` times.
+wait_for() {
+  for _ in $(seq 300); do
+    [[ $(grep -c -F "$1" "$work/agent.out" 2>/dev/null || true) -ge $2 ]] && return 0
+    sleep 0.1
+  done
+  fail "the agent never printed “$1” ($2 times)"
+}
+
+"$client" AgentWindow Agent 100 100 500 300 > /dev/null & pids+=($!)
+for _ in $(seq 100); do [[ -n "$(place)" ]] && break; sleep 0.1; done
+[[ -n "$(place)" ]] || fail "the test window did not appear"
+saved=$(place)
+run save Work > /dev/null || fail "save failed"
+run auto Work on > /dev/null || fail "auto failed"
+
+mkdir -m 0700 "$work/runtime"
+# Started directly, not through `run`, so that $! is the agent itself.
+XDG_RUNTIME_DIR="$work/runtime" "$stowmere" --window-system x11 --data-dir "$work/data" \
+  --config-dir "$work/config" run > "$work/agent.out" 2> "$work/agent.err" &
+agent=$!
+pids+=($agent)
+applied="“Work” was applied automatically."
+wait_for "$applied" 1  # the check at start
+
+wmctrl -r AgentWindow -e 0,900,500,400,250
+sleep 0.3
+[[ "$(place)" != "$saved" ]] || fail "the window did not move away"
+output=$(xrandr --listmonitors | awk 'NR==2{print $NF}')
+xrandr --output "$output" --off > /dev/null 2>&1 || true  # Xvfb reports an error, yet does it
+sleep 0.5
+xrandr --output "$output" --auto > /dev/null 2>&1 || true
+wait_for "$applied" 2
+sleep 0.3
+[[ "$(place)" == "$saved" ]] || fail "the window is at $(place), saved at $saved"
+
+kill -TERM "$agent"
+status=0
+wait "$agent" || status=$?
+[[ $status -eq 0 ]] || fail "the agent ended with status $status"
+grep -q "started (matched_profile)" "$work/agent.err" || fail "no decision in the log"
+echo "agent_round_trip: passed"
