@@ -13,6 +13,25 @@ WindowSystemSnapshot takeSnapshot(WindowSystemControlling& windowSystem) {
   return snapshot;
 }
 
+std::vector<ManagedDisplay> combineManagedDisplays(
+    const std::vector<DisplayDescriptor>& displays, const std::vector<ManagedSpace>& spaces,
+    const std::function<bool(const DisplayDescriptor&)>& hasFocus) {
+  std::vector<ManagedDisplay> managed;
+  for (const auto& display : displays) {
+    ManagedDisplay record;
+    record.id = display.id;
+    record.uuid = display.uuid;
+    record.index = display.index;
+    record.frame = display.frame;
+    for (const auto& space : spaces) {
+      if (space.display == display.index) record.spaces.push_back(space.index);
+    }
+    record.hasFocus = hasFocus(display);
+    managed.push_back(std::move(record));
+  }
+  return managed;
+}
+
 namespace windowSystemMessages {
 
 std::string displaysUnreadable() { return localized("Connected displays couldn’t be read."); }

@@ -9,6 +9,7 @@
 // No operation retries; callers own the retry policy.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,12 @@ class WindowSystemControlling {
 
 // A consistent reading as callers take it: displays, their Spaces, then both combined.
 WindowSystemSnapshot takeSnapshot(WindowSystemControlling& windowSystem);
+
+// What every backend's makeManagedDisplays does with its readings: each display with the indices
+// of its Spaces, in order, and the focus where `hasFocus` says.
+std::vector<ManagedDisplay> combineManagedDisplays(
+    const std::vector<DisplayDescriptor>& displays, const std::vector<ManagedSpace>& spaces,
+    const std::function<bool(const DisplayDescriptor&)>& hasFocus);
 
 // The sentences of the window system's own failures.
 namespace windowSystemMessages {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "model/localization.h"
+#include "windowsystem/window_system_controlling.h"
 
 namespace stowmere {
 namespace {
@@ -362,20 +363,9 @@ std::vector<ManagedDisplay> worldManagedDisplays(const World& world,
   for (const auto& display : world.displays) {
     if (display.connected && display.uuid == world.menuBarDisplayUUID) focused = display.uuid;
   }
-  std::vector<ManagedDisplay> managed;
-  for (const auto& display : displays) {
-    ManagedDisplay record;
-    record.id = display.id;
-    record.uuid = display.uuid;
-    record.index = display.index;
-    record.frame = display.frame;
-    for (const auto& space : spaces) {
-      if (space.display == display.index) record.spaces.push_back(space.index);
-    }
-    record.hasFocus = focused.empty() ? display.isMain : display.uuid == focused;
-    managed.push_back(std::move(record));
-  }
-  return managed;
+  return combineManagedDisplays(displays, spaces, [&](const DisplayDescriptor& display) {
+    return focused.empty() ? display.isMain : display.uuid == focused;
+  });
 }
 
 WindowSystemSnapshot worldSnapshot(const World& world) {

@@ -211,20 +211,9 @@ std::vector<ManagedDisplay> X11WindowSystem::makeManagedDisplays(
         focused = display.id;
     }
   }
-  std::vector<ManagedDisplay> managed;
-  for (const auto& display : displays) {
-    ManagedDisplay record;
-    record.id = display.id;
-    record.uuid = display.uuid;
-    record.index = display.index;
-    record.frame = display.frame;
-    for (const auto& space : spaces) {
-      if (space.display == display.index) record.spaces.push_back(space.index);
-    }
-    record.hasFocus = focused ? *focused == display.id : display.isMain;
-    managed.push_back(std::move(record));
-  }
-  return managed;
+  return combineManagedDisplays(displays, spaces, [&](const DisplayDescriptor& display) {
+    return focused ? *focused == display.id : display.isMain;
+  });
 }
 
 std::vector<ManagedWindow> X11WindowSystem::readRecords(const std::vector<xcb_window_t>& windows) {
