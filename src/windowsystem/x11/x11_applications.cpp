@@ -13,23 +13,56 @@ std::optional<std::string> applicationIdentity(DesktopApplications& applications
   return std::nullopt;
 }
 
+void X11ApplicationIdentifier::expireLocked() {
+  const auto now = clock_.now();
+  if (now - keptSince_ < kKeptFor) return;
+  byClient_.clear();
+  byProcess_.clear();
+  keptSince_ = now;
+}
+
+std::optional<std::string> X11ApplicationIdentifier::identityOf(const ClientWindow& client) {
+  const ClientKey key{client.pid, client.windowInstance, client.windowClass};
+  {
+    std::lock_guard lock(mutex_);
+    expireLocked();
+    if (const auto known = byClient_.find(key); known != byClient_.end()) return known->second;
+  }
+  auto identity = applicationIdentity(applications_, client);
+  std::lock_guard lock(mutex_);
+  byClient_[key] = identity;
+  return identity;
+}
+
 std::optional<std::string> X11ApplicationIdentifier::bundleIdentifierForProcess(
     std::int32_t processIdentifier) {
+  {
+    std::lock_guard lock(mutex_);
+    expireLocked();
+    if (const auto known = byProcess_.find(processIdentifier); known != byProcess_.end())
+      return known->second;
+  }
+  // One reading answers for every process that shows a window.
+  std::optional<std::string> answer;
   try {
+    std::map<std::int64_t, std::optional<std::string>> found;
     for (const auto& client : readClientWindows(connection_, readClientList(connection_))) {
-      if (client.exists && client.pid == processIdentifier)
-        return applicationIdentity(applications_, client);
+      if (!client.exists || found.contains(client.pid)) continue;
+      found[client.pid] = identityOf(client);
     }
+    if (const auto own = found.find(processIdentifier); own != found.end()) answer = own->second;
+    std::lock_guard lock(mutex_);
+    byProcess_.merge(found);
   } catch (const Failure&) {
     // No client list to look in: the process shows no windows this reading can see.
   }
-  return std::nullopt;
+  return answer;
 }
 
 bool X11ApplicationIdentifier::hasWindowsOf(const std::string& identifier) {
   try {
     for (const auto& client : readClientWindows(connection_, readClientList(connection_))) {
-      if (client.exists && applicationIdentity(applications_, client) == identifier) return true;
+      if (client.exists && identityOf(client) == identifier) return true;
     }
   } catch (const Failure&) {
   }

@@ -6,10 +6,14 @@
 // program without a desktop entry is known by its window class, so its windows can still be
 // saved and placed, though not opened.
 
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/clock.h"
@@ -28,18 +32,35 @@ namespace stowmere::x11 {
 std::optional<std::string> applicationIdentity(DesktopApplications& applications,
                                                const ClientWindow& client);
 
+// Answers are kept for a short while: capture and the restore engine ask about every process
+// in turn, and reading all client windows and the process table for each would make a desktop of
+// 200 windows cost 200 full readings.
 class X11ApplicationIdentifier final : public ApplicationIdentifying {
  public:
-  X11ApplicationIdentifier(X11Connection& connection, DesktopApplications& applications)
-      : connection_(connection), applications_(applications) {}
+  static constexpr Duration kKeptFor = std::chrono::seconds(2);
+
+  X11ApplicationIdentifier(X11Connection& connection, DesktopApplications& applications,
+                           Clock& clock)
+      : connection_(connection), applications_(applications), clock_(clock) {}
 
   std::optional<std::string> bundleIdentifierForProcess(std::int32_t processIdentifier) override;
+  // The application of one client window.
+  std::optional<std::string> identityOf(const ClientWindow& client);
   // True when some client window belongs to the application `identifier`.
   bool hasWindowsOf(const std::string& identifier);
 
  private:
+  using ClientKey = std::tuple<std::int64_t, std::string, std::string>;
+  // Forgets everything once it is older than kKeptFor (processes end, identifiers are reused).
+  void expireLocked();
+
   X11Connection& connection_;
   DesktopApplications& applications_;
+  Clock& clock_;
+  std::mutex mutex_;  // the engine asks from the background, the model from the main loop
+  MonotonicTime keptSince_{};
+  std::map<ClientKey, std::optional<std::string>> byClient_;
+  std::map<std::int64_t, std::optional<std::string>> byProcess_;
 };
 
 // Opens desktop entries through the workspace launcher. An application counts as running when a

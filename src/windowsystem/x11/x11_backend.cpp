@@ -23,11 +23,11 @@ struct X11BackendParts {
         spaceCreator(connection, services.clock),
         applications(desktopEntryFolders(services.environment), processes),
         workspace(applications, services.environment),
-        identifier(connection, applications),
+        identifier(connection, applications, services.clock),
         launcher(workspace, identifier, services.clock),
         sessionEvents(std::move(services.sessionEvents)) {
     windowSystem.setClientIdentity(
-        [this](const ClientWindow& client) { return applicationIdentity(applications, client); });
+        [this](const ClientWindow& client) { return identifier.identityOf(client); });
     if (services.descriptors != nullptr)
       displayChanges = std::make_unique<X11DisplayChanges>(display, *services.descriptors);
   }

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Stowmere on X11 against the tools people script by hand, on one X server with 200 client
+# windows (run inside scripts/x11-session.sh):
+#   bench/x11_peers.sh STOWMERE X11_TEST_CLIENT [RUNS]
+# - capture: `stowmere save` (reads every window, matches applications, writes the layout) versus
+#   `wmctrl -lG` (which only lists);
+# - apply: 100 of the windows moved to another desktop and frame, then `stowmere apply` (moves,
+#   sizes and verifies each) versus a wmctrl loop and an xdotool loop doing the same moves (and
+#   verifying nothing).
+# Prints the median wall time of RUNS runs of each (default 5).
+set -euo pipefail
+stowmere=$1
+client=$2
+runs=${3:-5}
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+run() { "$stowmere" --window-system x11 --data-dir "$work/data" --config-dir "$work/config" "$@"; }
+now() { date +%s.%N; }
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+ms() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f\n", (b - a) * 1000}'; }
+
+for i in $(seq 0 199); do
+  x=$(( (i % 20) * 90 )); y=$(( (i / 20) * 90 ))
+  "$client" "Bench$i" Bench "$x" "$y" 300 200 > /dev/null & pids+=($!)
+done
+for _ in $(seq 300); do
+  [[ $(wmctrl -l | grep -c ' Bench') -ge 200 ]] && break
+  sleep 0.1
+done
+[[ $(wmctrl -l | grep -c ' Bench') -ge 200 ]] || { echo "the windows did not appear" >&2; exit 1; }
+sleep 1
+
+capture=(); listing=()
+for r in $(seq "$runs"); do
+  t0=$(now); run save "Bench$r" > /dev/null 2>&1; t1=$(now); capture+=("$(ms "$t0" "$t1")")
+  t0=$(now); wmctrl -lG > /dev/null; t1=$(now); listing+=("$(ms "$t0" "$t1")")
+done
+echo "capture (stowmere save, 200 windows): $(printf '%s\n' "${capture[@]}" | median) ms"
+echo "wmctrl -lG (200 windows):             $(printf '%s\n' "${listing[@]}" | median) ms"
+
+ids=($(wmctrl -l | awk '$NF ~ /^Bench/ {print $1}' | head -100))
+scatter() { for id in "${ids[@]}"; do wmctrl -i -r "$id" -t 2; done; }
+apply=(); wmctrlLoop=(); xdotoolLoop=()
+for r in $(seq "$runs"); do
+  scatter; sleep 0.3
+  t0=$(now); run apply Bench1 > /dev/null 2>&1 || true; t1=$(now); apply+=("$(ms "$t0" "$t1")")
+  scatter; sleep 0.3
+  t0=$(now)
+  for id in "${ids[@]}"; do wmctrl -i -r "$id" -t 0; wmctrl -i -r "$id" -e 0,100,100,300,200; done
+  t1=$(now); wmctrlLoop+=("$(ms "$t0" "$t1")")
+  scatter; sleep 0.3
+  t0=$(now)
+  for id in "${ids[@]}"; do
+    xdotool set_desktop_for_window "$id" 0 windowmove "$id" 100 100 windowsize "$id" 300 200
+  done
+  t1=$(now); xdotoolLoop+=("$(ms "$t0" "$t1")")
+done
+echo "apply (stowmere apply, 100 windows moved, verified): $(printf '%s\n' "${apply[@]}" | median) ms"
+echo "wmctrl loop (100 windows, desktop + frame):          $(printf '%s\n' "${wmctrlLoop[@]}" | median) ms"
+echo "xdotool loop (100 windows, desktop + frame):         $(printf '%s\n' "${xdotoolLoop[@]}" | median) ms"
