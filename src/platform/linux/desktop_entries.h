@@ -1,7 +1,7 @@
 #pragma once
 
 // The installed applications of a freedesktop desktop, as their desktop entries describe them
-// (the Desktop Entry Specification): which `.desktop` files exist, under which desktop-file id,
+// (the freedesktop.org desktop entry format): which `.desktop` files exist, under which desktop-file id,
 // and how to start each one. On Linux the desktop-file id plays the bundle identifier's role, so
 // this is where Stowmere learns which application a window belongs to and how to open it again.
 
