@@ -216,7 +216,9 @@ std::vector<ManagedDisplay> X11WindowSystem::makeManagedDisplays(
   });
 }
 
-std::vector<ManagedWindow> X11WindowSystem::readRecords(const std::vector<xcb_window_t>& windows) {
+std::vector<ManagedWindow> X11WindowSystem::readRecords(
+    const std::vector<xcb_window_t>& windows,
+    const std::function<bool(const ClientWindow&)>& keep) {
   const auto reading = readMonitors(connection_);
   {
     std::lock_guard lock(mutex_);
@@ -227,7 +229,7 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(const std::vector<xcb_wi
   const auto spaces = spacesOfDisplays(displays, desktops.count, desktops.current);
   std::vector<ManagedWindow> records;
   for (const auto& client : readClientWindows(connection_, windows)) {
-    if (!client.exists || !client.role.listed) continue;
+    if (!client.exists || !client.role.listed || (keep && !keep(client))) continue;
     ManagedWindow record;
     record.id = client.id;
     record.pid = client.pid;
@@ -264,24 +266,11 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(const std::vector<xcb_wi
 std::vector<ManagedWindow> X11WindowSystem::readWindows(
     const std::optional<std::set<std::string>>& bundleIdentifiers) {
   const auto clients = readClientList(connection_);
-  auto records = readRecords(clients);
-  if (!bundleIdentifiers) return records;
-  if (!identity_) {
-    std::erase_if(records, [&](const ManagedWindow& window) {
-      return window.app.empty() || !bundleIdentifiers->contains(window.app);
-    });
-    return records;
-  }
-  // The records keep the window number; identity needs the client's class and process.
-  std::set<std::int64_t> kept;
-  for (const auto& client : readClientWindows(connection_, clients)) {
-    if (!client.exists) continue;
+  if (!bundleIdentifiers) return readRecords(clients);
+  return readRecords(clients, [&](const ClientWindow& client) {
     const auto identity = identity_(client);
-    if (identity && bundleIdentifiers->contains(*identity))
-      kept.insert(static_cast<std::int64_t>(client.id));
-  }
-  std::erase_if(records, [&](const ManagedWindow& window) { return !kept.contains(window.id); });
-  return records;
+    return identity && bundleIdentifiers->contains(*identity);
+  });
 }
 
 ManagedWindow X11WindowSystem::readWindow(std::int64_t windowNumber) {

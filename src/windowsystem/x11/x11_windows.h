@@ -59,7 +59,11 @@ class X11WindowSystem final : public WindowSystemControlling {
   // window class until told otherwise.
   using ClientIdentity = std::function<std::optional<std::string>(const ClientWindow&)>;
 
-  explicit X11WindowSystem(X11Connection& connection) : connection_(connection) {}
+  explicit X11WindowSystem(X11Connection& connection)
+      : connection_(connection), identity_([](const ClientWindow& client) {
+          return client.windowClass.empty() ? std::nullopt
+                                            : std::optional<std::string>(client.windowClass);
+        }) {}
   // `readWindows` with a set of applications keeps the windows whose identity is in it.
   void setClientIdentity(ClientIdentity identity) { identity_ = std::move(identity); }
 
@@ -80,7 +84,10 @@ class X11WindowSystem final : public WindowSystemControlling {
  private:
   // One client window read fresh; windowNotFound when it is gone or is no client window.
   ClientWindow readClient(std::int64_t windowNumber);
-  std::vector<ManagedWindow> readRecords(const std::vector<xcb_window_t>& windows);
+  // The records of `windows`, those that `keep` accepts when given.
+  std::vector<ManagedWindow> readRecords(
+      const std::vector<xcb_window_t>& windows,
+      const std::function<bool(const ClientWindow&)>& keep = nullptr);
   // Sends `_NET_MOVERESIZE_WINDOW` for the parts in `flags`; false when the connection failed.
   bool moveResize(xcb_window_t window, const MoveResize& request,
                   xcb_ewmh_moveresize_window_opt_flags_t flags);
