@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private X desktop and tears the desktop down afterwards: Xvfb with two
 # RandR monitors side by side (L on the left over the screen's output, R to its right, each
-# 1920×1080) where Xvfb takes them, and Openbox as the window manager. The command finds it through DISPLAY.
+# 1920×1080), and Openbox as the window manager. The command finds it through DISPLAY.
 #
 #   scripts/x11-session.sh COMMAND [ARGUMENT …]
 #
@@ -18,7 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 3840x1080x24 +extension RANDR -nolisten tcp \
+# -noreset: by default the server resets whenever its last client leaves, which drops the monitors
+# set below (each xrandr call is the only client at that moment) and can greet a window manager
+# that connects in that instant with a closed door.
+Xvfb -displayfd 3 -screen 0 3840x1080x24 +extension RANDR -nolisten tcp -noreset \
   3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
@@ -39,10 +42,9 @@ for _ in 1 2; do
   sleep 0.5
 done
 if ! has_monitor L || ! has_monitor R; then
-  # Some Xvfb builds accept --setmonitor without adding the monitor; the session then runs on the
-  # one automatic monitor, and tests that need two displays say that they were skipped.
-  echo "x11-session.sh: warning: Xvfb did not take the two monitors; running on one:" >&2
+  echo "x11-session.sh: Xvfb did not take the two monitors:" >&2
   xrandr --listmonitors >&2
+  exit 1
 fi
 
 # Openbox is ready once it publishes its desktops. Now and then it fails to open a display that

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The agent on a real X desktop (run inside scripts/x11-session.sh): with a layout automatic for
-# the connected monitor, the monitor is removed and added again (its output switched off and on)
-# after a window was moved away; the agent must put the window back by itself, and end with
+# the two connected monitors, the right-hand monitor is removed and added again after a window was
+# moved away; the agent must put the window back by itself, and end with
 # status 0 on SIGTERM.
 #
 #   agent_round_trip.sh STOWMERE X11_TEST_CLIENT
@@ -51,10 +51,12 @@ wait_for "$applied" 1  # the check at start
 wmctrl -r AgentWindow -e 0,900,500,400,250
 sleep 0.3
 [[ "$(place)" != "$saved" ]] || fail "the window did not move away"
-output=$(xrandr --listmonitors | awk 'NR==2{print $NF}')
-xrandr --output "$output" --off > /dev/null 2>&1 || true  # Xvfb reports an error, yet does it
+right=$(xrandr --listmonitors | awk '$2 ~ /R$/ {print $3}')
+[[ -n "$right" ]] || fail "no monitor R: run inside x11-session.sh"
+xrandr --delmonitor R > /dev/null
 sleep 0.5
-xrandr --output "$output" --auto > /dev/null 2>&1 || true
+[[ $(grep -c -F "$applied" "$work/agent.out") -eq 1 ]] || fail "applied with one monitor gone"
+xrandr --setmonitor R "$right" none > /dev/null
 wait_for "$applied" 2
 sleep 0.3
 [[ "$(place)" == "$saved" ]] || fail "the window is at $(place), saved at $saved"

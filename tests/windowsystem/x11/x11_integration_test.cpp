@@ -103,7 +103,7 @@ TEST_F(X11Test, DisplaysHaveStableDistinctUuidsAndTheScreensAgree) {
     EXPECT_FALSE(screens[i].localizedName.empty());
   }
   EXPECT_TRUE(backend_.screens->displaysHaveSeparateSpaces());
-  if (displays.size() != 2) GTEST_SKIP() << "Xvfb did not take the two monitors";
+  ASSERT_EQ(displays.size(), 2u) << "x11-session.sh sets up two monitors";
   EXPECT_EQ(screens[0].localizedName, "L");
   EXPECT_EQ(screens[1].localizedName, "R");
   EXPECT_EQ(displays[1].frame, (WindowFrame{1920, 0, 1920, 1080}));
@@ -237,7 +237,7 @@ TEST_F(X11Test, MovesBetweenDesktopsAndDisplays) {
 
   EXPECT_THROW(windows().moveWindowToSpace(id, 1), StowmereError) << "no such Space";
 
-  if (snapshot.displays.size() != 2) GTEST_SKIP() << "Xvfb did not take the two monitors";
+  ASSERT_EQ(snapshot.displays.size(), 2u) << "x11-session.sh sets up two monitors";
   const auto before = windows().readWindowFrame(id);
   const auto right = spaceOf(2, 0);
   windows().moveWindowToSpace(id, right.id);
