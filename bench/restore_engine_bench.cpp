@@ -107,6 +107,7 @@ class InstantWindowSystem final : public WindowSystemControlling,
     return "com.example.app" + std::to_string(pid - 500);
   }
   bool isApplicationRunning(const std::string&) override { return true; }
+  bool isApplicationInstalled(const std::string&) override { return true; }
   std::set<std::string> launchApplications(const std::vector<std::string>&,
                                            const RestoreCancellationToken&, double) override {
     return {};

@@ -77,6 +77,8 @@ class AppModel {
     library_.setAutomaticApply(std::move(profile), on);
   }
   void applyProfile(StowmereProfile profile) { apply_.applyProfile(std::move(profile)); }
+  // What applyProfile would do, without doing it: `lastRestorePlan` and a notice.
+  void planApply(StowmereProfile profile) { apply_.planApply(std::move(profile)); }
   void performApply(StowmereProfile profile, bool automatic, std::optional<std::string> signature,
                     bool notifyOutcome, std::optional<std::int64_t> stabilizationMilliseconds) {
     apply_.performApply(std::move(profile), automatic, std::move(signature), notifyOutcome,

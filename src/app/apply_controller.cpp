@@ -25,25 +25,74 @@ ApplyController::ApplyController(ModelContext& context, TelemetryObserver& telem
                                  SetupController& setup, AutomaticApplyController& checks)
     : context_(context), telemetry_(telemetry), setup_(setup), checks_(checks) {}
 
-void ApplyController::applyProfile(StowmereProfile layout) {
-  if (!setup_.ensureSpaceOrderIsStable()) return;
+bool ApplyController::readyToApply() {
+  if (!setup_.ensureSpaceOrderIsStable()) return false;
   auto& state = context_.state;
   const auto& runtime = context_.runtime;
   const bool trusted = context_.services.accessibility.isProcessTrusted();
   state.accessibilityTrusted = runtime.spaceCreator != nullptr && trusted;
   if (!trusted) {
     setup_.requestAccessibilityAccess();
-    return;
+    return false;
   }
   // Trusted, but with no window system to act on: asking for access again would show nothing.
   if (runtime.spaceCreator == nullptr || runtime.restoreEngine == nullptr) {
     context_.failureNotice(windowsUnmanageableMessage());
     context_.changed();
-    return;
+    return false;
   }
-  if (state.topologyCheckInProgress) checks_.dropRunningCheck();
+  return true;
+}
+
+void ApplyController::applyProfile(StowmereProfile layout) {
+  if (!readyToApply()) return;
+  if (context_.state.topologyCheckInProgress) checks_.dropRunningCheck();
   checks_.cancelRetry();
   performApply(std::move(layout), false, std::nullopt, false, std::nullopt);
+}
+
+void ApplyController::planApply(StowmereProfile layout) {
+  auto& state = context_.state;
+  if (state.isBusy || !readyToApply()) return;
+  // Busy like any operation, so nothing else starts meanwhile, but without the overlay: nothing
+  // happens on the screen. Automatic checks are left alone; a queued one runs afterwards.
+  state.isBusy = true;
+  state.busyLabel = localized("Planning “{}”…", layout.name);
+  state.lastRestorePlan.reset();
+  context_.setNotice(std::nullopt);
+  const auto token = std::make_shared<RestoreCancellationToken>();
+  activeRestoreCancellation() = token;
+  context_.changed();
+
+  auto& engine = *context_.runtime.restoreEngine;
+  const auto name = layout.name;
+  runInBackground<RestorePlan>(
+      context_.services.background,
+      [&engine, layout = std::move(layout), token, keepAlive = context_.runtime.owner] {
+        return engine.plan(layout, *token);
+      },
+      context_.whileAlive<Outcome<RestorePlan>>([this, token, name](Outcome<RestorePlan> outcome) {
+        auto& current = context_.state;
+        if (activeRestoreCancellation() == token) activeRestoreCancellation().reset();
+        current.isBusy = false;
+        current.busyLabel.reset();
+        if (!outcome.succeeded()) {
+          if (isCancellation(outcome.error())) {
+            context_.notice(UserNotice::Kind::info,
+                            localized("The layout was stopped before it finished."));
+          } else {
+            context_.failureNotice(describeFailure(outcome.error()));
+          }
+        } else {
+          const auto& plan = outcome.get();
+          const auto notPlaced = plan.notPlacedCount();
+          context_.notice(notPlaced == 0 ? UserNotice::Kind::info : UserNotice::Kind::warning,
+                          ui::planSummary(name, plan.placedCount(), notPlaced));
+          current.lastRestorePlan = std::move(plan);
+        }
+        checks_.runPending();
+        context_.changed();
+      }));
 }
 
 void ApplyController::reportDecision(const StowmereProfile& profile, std::string_view result,

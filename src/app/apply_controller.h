@@ -24,12 +24,20 @@ class ApplyController {
                   AutomaticApplyController& checks);
 
   void applyProfile(StowmereProfile profile);
+  // A dry run of applyProfile: what applying would do, read on the background task and kept as
+  // `lastRestorePlan`, with a notice that says so. Changes no window, Desktop or application, and
+  // leaves the undo snapshot, the applied layout, telemetry and the overlay alone.
+  void planApply(StowmereProfile profile);
   void performApply(StowmereProfile profile, bool automatic, std::optional<std::string> signature,
                     bool notifyOutcome, std::optional<std::int64_t> stabilizationMilliseconds);
   void cancelActiveRestore(const std::shared_ptr<RestoreCancellationToken>& token);
   void undoLastLayout();
 
  private:
+  // The checks an apply (or its dry run) must pass first; each sets its own notice or asks for
+  // access when it fails.
+  bool readyToApply();
+
   // One apply in flight: what it was asked to do and what it has to report when it ends.
   struct ApplyRun {
     StowmereProfile profile;

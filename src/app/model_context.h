@@ -65,6 +65,8 @@ struct AppModelState {
   bool topologyCheckInProgress = false;
   // The report of the last apply that ended with one; what `stowmere apply --json` prints.
   std::optional<RestoreReport> lastRestoreReport;
+  // The plan of the last dry run that ended with one; what `stowmere apply --dry-run` prints.
+  std::optional<RestorePlan> lastRestorePlan;
   friend bool operator==(const AppModelState&, const AppModelState&) = default;
 };
 

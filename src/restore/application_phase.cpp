@@ -62,41 +62,61 @@ std::int64_t ApplicationPhase::windowCount(const std::vector<ManagedWindow>& win
                        [&](const ManagedWindow& window) { return bundles_.has(window, bundle); });
 }
 
+ApplicationPhase::Needs ApplicationPhase::needs(const std::vector<WindowPlacement>& connected,
+                                                const std::vector<ManagedWindow>& candidates) {
+  Needs needs;
+  for (const auto& placement : connected) {
+    if (!placement.bundleIdentifier) continue;
+    const auto& bundle = *placement.bundleIdentifier;
+    needs.appNames[bundle] = placement.app;
+    needs.required[bundle] += 1;
+    needs.placementsByBundle[bundle].push_back(placement);
+  }
+  for (const auto& [bundle, count] : needs.required) {
+    if (windowCount(candidates, bundle) >= count) {
+      needs.satisfied.insert(bundle);
+    } else {
+      (launcher_.isApplicationRunning(bundle) ? needs.running : needs.notRunning).insert(bundle);
+    }
+  }
+  return needs;
+}
+
+ApplicationPhasePlan ApplicationPhase::plan(const std::vector<WindowPlacement>& connected,
+                                            const std::vector<ManagedWindow>& candidates) {
+  const auto found = needs(connected, candidates);
+  ApplicationPhasePlan plan;
+  for (const auto& [bundle, name] : found.appNames) {
+    // A running application gets nothing opened but its saved Finder folders.
+    const bool reopens = found.running.contains(bundle) && bundle == finderBundleIdentifier;
+    if (!found.notRunning.contains(bundle) && !reopens) continue;
+    if (launcher_.isApplicationInstalled(bundle)) {
+      plan.openings.push_back({bundle, name, reopens});
+      plan.opened.insert(bundle);
+    } else if (!reopens) {
+      plan.unavailable.insert(bundle);
+    }
+  }
+  return plan;
+}
+
 ApplicationPhaseResult ApplicationPhase::prepareApplications(
     const std::vector<WindowPlacement>& connected, std::vector<ManagedWindow> candidates,
     const RestoreCancellationToken& cancellation, std::vector<RestoreEvent>& events,
     const RestoreProgressHandler& progress) {
   using Phase = RestoreProgress::Phase;
-  std::map<std::string, std::string> appNames;
-  std::map<std::string, std::int64_t> required;
-  std::map<std::string, std::vector<WindowPlacement>> placementsByBundle;
-  for (const auto& placement : connected) {
-    if (!placement.bundleIdentifier) continue;
-    const auto& bundle = *placement.bundleIdentifier;
-    appNames[bundle] = placement.app;
-    required[bundle] += 1;
-    placementsByBundle[bundle].push_back(placement);
-  }
+  auto [appNames, required, placementsByBundle, satisfied, running, notRunning] =
+      needs(connected, candidates);
   const auto n = static_cast<std::int64_t>(required.size());
   const auto report = [&](std::string message, std::int64_t completed) {
     if (progress) progress(RestoreProgress{Phase::applications, std::move(message), completed, n});
   };
   const auto ready = [&] { report(localized("Apps are ready."), n); };
 
-  std::set<std::string> satisfied, needing;
-  for (const auto& [bundle, count] : required) {
-    (windowCount(candidates, bundle) >= count ? satisfied : needing).insert(bundle);
-  }
-  if (needing.empty()) {
+  if (running.empty() && notRunning.empty()) {
     ready();
     return {std::move(candidates), {}, {}};
   }
-
-  std::set<std::string> running;
-  for (const auto& bundle : needing) {
-    if (launcher_.isApplicationRunning(bundle)) running.insert(bundle);
-  }
-  const auto notRunning = minus(needing, running);
 
   std::vector<WindowPlacement> toReopen;  // by application in identifier order, then layout order
   for (const auto& bundle : running) {

@@ -6,6 +6,7 @@
 // for the new windows to appear and keep the titles the layout expects.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +27,14 @@ struct ApplicationPhaseResult {
   std::set<std::string> unavailable;      // applications that couldn't be found or opened
   std::set<std::string> opened;           // applications opened by this phase
   friend bool operator==(const ApplicationPhaseResult&, const ApplicationPhaseResult&) = default;
+};
+
+// What the phase would do, found without opening anything.
+struct ApplicationPhasePlan {
+  std::vector<RestorePlan::ApplicationOpening> openings;  // in identifier order
+  std::set<std::string> unavailable;  // not running and not installed: can't be opened
+  std::set<std::string> opened;       // the applications of `openings`
+  friend bool operator==(const ApplicationPhasePlan&, const ApplicationPhasePlan&) = default;
 };
 
 // The numbers of the windows that carry the placements' titles, one per placement in order, each
@@ -57,7 +66,23 @@ class ApplicationPhase {
                                              std::vector<RestoreEvent>& events,
                                              const RestoreProgressHandler& progress);
 
+  // What prepareApplications would open for these placements and windows; asks only which
+  // applications run and which are installed.
+  ApplicationPhasePlan plan(const std::vector<WindowPlacement>& connected,
+                            const std::vector<ManagedWindow>& candidates);
+
  private:
+  // The applications the placements need windows of, and which of them have too few.
+  struct Needs {
+    std::map<std::string, std::string> appNames;
+    std::map<std::string, std::int64_t> required;  // windows needed, per application
+    std::map<std::string, std::vector<WindowPlacement>> placementsByBundle;
+    std::set<std::string> satisfied;   // have enough windows
+    std::set<std::string> running;     // too few windows, running
+    std::set<std::string> notRunning;  // too few windows, not running
+  };
+  Needs needs(const std::vector<WindowPlacement>& connected,
+              const std::vector<ManagedWindow>& candidates);
   std::int64_t windowCount(const std::vector<ManagedWindow>& windows, const std::string& bundle);
 
   WindowSystemControlling& windowSystem_;

@@ -8,12 +8,34 @@
 
 namespace stowmere {
 
-std::int64_t DesktopPreparation::normalSpaceCount(std::int64_t displayIndex) {
-  const auto displays = windowSystem_.readDisplays();
-  const auto spaces = windowSystem_.readSpaces(displays);
+std::int64_t normalSpaceCount(const std::vector<ManagedSpace>& spaces, std::int64_t displayIndex) {
   return std::count_if(spaces.begin(), spaces.end(), [&](const ManagedSpace& space) {
     return space.display == displayIndex && !space.isNativeFullscreen;
   });
+}
+
+std::vector<RestorePlan::DesktopCreation> missingDesktops(
+    const std::map<std::string, std::int64_t>& counts, const WindowSystemSnapshot& snapshot) {
+  std::vector<RestorePlan::DesktopCreation> missing;
+  for (const auto& [uuid, needed] : counts) {
+    const auto display = std::find_if(snapshot.displays.begin(), snapshot.displays.end(),
+                                      [&](const ManagedDisplay& d) { return d.uuid == uuid; });
+    if (display == snapshot.displays.end()) continue;
+    const auto existing = normalSpaceCount(snapshot.spaces, display->index);
+    if (existing < needed) missing.push_back({*display, existing, needed});
+  }
+  return missing;
+}
+
+std::int64_t DesktopPreparation::normalSpaceCount(std::int64_t displayIndex) {
+  const auto displays = windowSystem_.readDisplays();
+  return stowmere::normalSpaceCount(windowSystem_.readSpaces(displays), displayIndex);
+}
+
+void DesktopPreparation::requireCreationAccess() {
+  if (!accessibility_.isProcessTrusted()) {
+    throw StowmereError::of(StowmereError::Case::accessibilityPermissionMissing);
+  }
 }
 
 std::int64_t DesktopPreparation::prepareDesktops(const std::map<std::string, std::int64_t>& counts,
@@ -59,9 +81,7 @@ std::int64_t DesktopPreparation::prepareDisplay(const ManagedDisplay& display, s
                                                 std::vector<RestoreEvent>& events) {
   auto current = normalSpaceCount(display.index);
   if (current >= needed) return 0;
-  if (!accessibility_.isProcessTrusted()) {
-    throw StowmereError::of(StowmereError::Case::accessibilityPermissionMissing);
-  }
+  requireCreationAccess();
   windowSystem_.focusDisplay(display.index);
 
   std::int64_t created = 0;

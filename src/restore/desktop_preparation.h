@@ -19,6 +19,14 @@
 
 namespace stowmere {
 
+// The ordinary Desktops of the display with that index in a reading of the Spaces.
+std::int64_t normalSpaceCount(const std::vector<ManagedSpace>& spaces, std::int64_t displayIndex);
+
+// The Desktops preparation would create: each connected display (in UUID order) that has fewer
+// ordinary Desktops than `counts` needs there.
+std::vector<RestorePlan::DesktopCreation> missingDesktops(
+    const std::map<std::string, std::int64_t>& counts, const WindowSystemSnapshot& snapshot);
+
 class DesktopPreparation {
  public:
   DesktopPreparation(WindowSystemControlling& windowSystem, SpaceCreating& spaceCreator,
@@ -40,6 +48,9 @@ class DesktopPreparation {
 
   // The display's ordinary Desktops, counted in a fresh reading.
   std::int64_t normalSpaceCount(std::int64_t displayIndex);
+  // Creating a Desktop needs the accessibility permission: fails with
+  // accessibilityPermissionMissing without it.
+  void requireCreationAccess();
 
  private:
   std::int64_t prepareDisplay(const ManagedDisplay& display, std::int64_t needed,

@@ -75,6 +75,12 @@ class RestoreEngine {
   RestoreReport apply(const StowmereProfile& profile, const RestoreCancellationToken& cancellation,
                       const RestoreProgressHandler& progress = {});
 
+  // What `apply` would do now, found without changing anything: no Desktop is created, no
+  // application opened, no window moved and no display focused. Fails as `apply` would before it
+  // changed anything (restoreCancelled, accessibilityPermissionMissing when Desktops are missing,
+  // a window-system reading error).
+  RestorePlan plan(const StowmereProfile& profile, const RestoreCancellationToken& cancellation);
+
   // Where the windows the layout (or, without one, any layout) could touch are now.
   RestoreUndoSnapshot captureUndoSnapshot(const std::optional<StowmereProfile>& profile);
   // Fails with restoreCancelled, RestoreUndoError or a window-system reading error.

@@ -33,7 +33,7 @@ std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows) {
   return windows;
 }
 
-std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
+std::optional<WindowMatch> matchWindow(const WindowPlacement& placement,
                                        const std::vector<ManagedWindow>& candidates,
                                        const std::set<std::int64_t>& used,
                                        const std::map<std::int64_t, std::string>& folders,
@@ -61,20 +61,24 @@ std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
           if (const auto known = folders.find(window.id); known != folders.end())
             folder = known->second;
         }
-        if (folder && standardizedFileURLString(*folder) == target) return i;
+        if (folder && standardizedFileURLString(*folder) == target) {
+          return WindowMatch{i, WindowMatchReason::folder};
+        }
       }
       if (freeWindows >= 2 && foldersReadable) return std::nullopt;
     }
   }
   for (const auto i : own) {
-    if (free(i) && candidates[i].title == placement.title) return i;
+    if (free(i) && candidates[i].title == placement.title) {
+      return WindowMatch{i, WindowMatchReason::title};
+    }
   }
   if (placement.appOrdinal >= 1 && static_cast<std::size_t>(placement.appOrdinal) <= own.size()) {
     const auto i = own[static_cast<std::size_t>(placement.appOrdinal - 1)];
-    if (free(i)) return i;
+    if (free(i)) return WindowMatch{i, WindowMatchReason::ordinal};
   }
   for (const auto i : own) {
-    if (free(i)) return i;
+    if (free(i)) return WindowMatch{i, WindowMatchReason::firstFree};
   }
   return std::nullopt;
 }
@@ -115,7 +119,6 @@ FinderFolders finderFolderURLs(const std::vector<ManagedWindow>& candidates,
 
 std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& placements,
                                             const PlanningInputs& inputs,
-                                            WindowSystemControlling& windowSystem,
                                             BundleIdentifierLookup& bundles,
                                             const RestoreCancellationToken& cancellation) {
   using Kind = RestoreEvent::Kind;
@@ -142,31 +145,59 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
                                    placement.app, placement.spaceOrdinal))}});
       continue;
     }
+    const auto& target = spaces->second[static_cast<std::size_t>(placement.spaceOrdinal - 1)];
+    PendingWindowRestore pending;
+    pending.appName = placement.app;
+    pending.displayIndex = display->second.index;
+    pending.spaceOrdinal = placement.spaceOrdinal;
+    pending.targetSpace = target;
+    pending.normalizedFrame = placement.normalizedFrame;
+    pending.display = display->second;
+    pending.applicationWasLaunched =
+        placement.bundleIdentifier && inputs.opened.contains(*placement.bundleIdentifier);
     const auto match = matchWindow(placement, inputs.candidates, used, inputs.folders, bundles,
                                    inputs.finderFoldersReadable);
-    if (!match) {
-      if (placement.bundleIdentifier && inputs.unavailable.contains(*placement.bundleIdentifier)) {
-        prepared.push_back({PreparedRestore::Informational{RestoreEvent::make(
-            Kind::info,
-            localized("{} was skipped because it isn’t available on this Mac.", placement.app))}});
-      } else {
-        prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
-            Kind::warning, localized("{} couldn’t be placed because its saved window isn’t open.",
-                                     placement.app))}});
-      }
-      continue;
+    if (match) {
+      const auto& window = inputs.candidates[match->position];
+      used.insert(window.id);
+      pending.windowID = window.id;
+      pending.match = match->reason;
+      pending.windowTitle = window.title;
+      prepared.push_back({std::move(pending)});
+    } else if (placement.bundleIdentifier && inputs.awaited.contains(*placement.bundleIdentifier)) {
+      prepared.push_back({PreparedRestore::OpenedWindow{std::move(pending)}});
+    } else if (placement.bundleIdentifier &&
+               inputs.unavailable.contains(*placement.bundleIdentifier)) {
+      prepared.push_back({PreparedRestore::Informational{RestoreEvent::make(
+          Kind::info,
+          localized("{} was skipped because it isn’t available on this Mac.", placement.app))}});
+    } else {
+      prepared.push_back({PreparedRestore::Skipped{RestoreEvent::make(
+          Kind::warning, localized("{} couldn’t be placed because its saved window isn’t open.",
+                                   placement.app))}});
     }
-    const auto& window = inputs.candidates[*match];
-    used.insert(window.id);
-    const auto& target = spaces->second[static_cast<std::size_t>(placement.spaceOrdinal - 1)];
-    // A move that fails is made again by the placement loop.
-    failureOf([&] { windowSystem.moveWindowToSpace(window.id, target.id); });
-    prepared.push_back({PendingWindowRestore{
-        window.id, placement.app, display->second.index, placement.spaceOrdinal, target,
-        placement.normalizedFrame, display->second,
-        placement.bundleIdentifier && inputs.opened.contains(*placement.bundleIdentifier)}});
   }
   return prepared;
+}
+
+RestoreEvent placedEvent(const PendingWindowRestore& pending) {
+  return RestoreEvent::make(RestoreEvent::Kind::success,
+                            localized("{} → Display {}, Desktop {}", pending.appName,
+                                      pending.displayIndex, pending.spaceOrdinal));
+}
+
+std::int64_t RestorePlan::placedCount() const {
+  return std::count_if(placements.begin(), placements.end(), [](const Placement& placement) {
+    return std::holds_alternative<PendingWindowRestore>(placement.outcome.outcome) ||
+           std::holds_alternative<PreparedRestore::OpenedWindow>(placement.outcome.outcome);
+  });
+}
+
+std::int64_t RestorePlan::notPlacedCount() const {
+  return std::count_if(placements.begin(), placements.end(), [](const Placement& placement) {
+    return std::holds_alternative<PreparedRestore::Skipped>(placement.outcome.outcome) ||
+           std::holds_alternative<PreparedRestore::Failed>(placement.outcome.outcome);
+  });
 }
 
 }  // namespace stowmere

@@ -31,11 +31,17 @@ std::map<std::int64_t, std::vector<ManagedSpace>> normalSpacesByDisplay(
 std::vector<ManagedWindow> standardWindows(std::vector<ManagedWindow> windows);
 bool isStandardWindow(const ManagedWindow& window);
 
-// The candidate (by position in `candidates`) that a placement stands for, or nothing.
+struct WindowMatch {
+  std::size_t position = 0;  // in the candidates
+  WindowMatchReason reason = WindowMatchReason::title;
+  friend bool operator==(const WindowMatch&, const WindowMatch&) = default;
+};
+
+// The candidate that a placement stands for and how it was found, or nothing.
 // `foldersReadable`: Finder told the folders of its windows (or was not needed), so two Finder
 // windows that don't show the placement's folder are never guessed between; when it couldn't,
 // Finder windows are matched by title and ordinal like any other application's.
-std::optional<std::size_t> matchWindow(const WindowPlacement& placement,
+std::optional<WindowMatch> matchWindow(const WindowPlacement& placement,
                                        const std::vector<ManagedWindow>& candidates,
                                        const std::set<std::int64_t>& used,
                                        const std::map<std::int64_t, std::string>& folders,
@@ -63,16 +69,21 @@ struct PlanningInputs {
   std::vector<ManagedWindow> candidates;
   std::set<std::string> unavailable;  // applications that couldn't be found or opened
   std::set<std::string> opened;       // applications this apply opened
+  // Dry run: applications still to be opened. A placement of theirs that finds no window would
+  // take one they open.
+  std::set<std::string> awaited;
   std::map<std::int64_t, std::string> folders;
   bool finderFoldersReadable = true;
 };
 
-// One outcome per placement, in order. A matched window gets one request to move to its Desktop
-// (a failure there is left to the placement loop to retry). Fails only with restoreCancelled.
+// One outcome per placement, in order; asks nothing of the window system but which application
+// a window belongs to. Fails only with restoreCancelled.
 std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& placements,
                                             const PlanningInputs& inputs,
-                                            WindowSystemControlling& windowSystem,
                                             BundleIdentifierLookup& bundles,
                                             const RestoreCancellationToken& cancellation);
+
+// The line an apply's report gives for a window placed as planned: “<app> → Display 1, Desktop 2”.
+RestoreEvent placedEvent(const PendingWindowRestore& pending);
 
 }  // namespace stowmere

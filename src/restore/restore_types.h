@@ -1,13 +1,15 @@
 #pragma once
 
 // The values that pass between the phases of an apply: its settings, the progress it reports, the
-// outcome of planning each placement and the result of verifying each window.
+// outcome of planning each placement, the result of verifying each window, and the plan a dry run
+// returns.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "model/profile.h"
 #include "model/restore_report.h"
@@ -43,6 +45,14 @@ struct RestoreProgress {
 // Runs on the engine's thread; must return quickly.
 using RestoreProgressHandler = std::function<void(const RestoreProgress&)>;
 
+// How planning found the window a placement stands for.
+enum class WindowMatchReason {
+  folder,     // a Finder window that shows the saved folder
+  title,      // a window of the application with the saved title
+  ordinal,    // the application's window at the saved position among its windows
+  firstFree,  // the application's first window no earlier placement took
+};
+
 // A window that is to be put on its Desktop and given its frame.
 struct PendingWindowRestore {
   std::int64_t windowID = 0;
@@ -53,6 +63,8 @@ struct PendingWindowRestore {
   NormalizedFrame normalizedFrame;
   ManagedDisplay display;
   bool applicationWasLaunched = false;
+  WindowMatchReason match = WindowMatchReason::title;
+  std::string windowTitle;  // the window's title when it was found
   friend bool operator==(const PendingWindowRestore&, const PendingWindowRestore&) = default;
 };
 
@@ -70,8 +82,47 @@ struct PreparedRestore {
     RestoreEvent event;
     friend bool operator==(const Failed&, const Failed&) = default;
   };
-  std::variant<Skipped, Informational, Failed, PendingWindowRestore> outcome;
+  // Only in a dry run: the application is still to be opened, and the placement would take a
+  // window it opens. `target` says where that window would go; it has no window number or title
+  // yet (0 and empty).
+  struct OpenedWindow {
+    PendingWindowRestore target;
+    friend bool operator==(const OpenedWindow&, const OpenedWindow&) = default;
+  };
+  std::variant<Skipped, Informational, Failed, PendingWindowRestore, OpenedWindow> outcome;
   friend bool operator==(const PreparedRestore&, const PreparedRestore&) = default;
+};
+
+// What applying a layout would do to the windows as they are now, worked out without changing
+// anything: the Desktops it would create, the applications it would open and, placement by
+// placement, the window it would take and where that window would go. The apply runs the same
+// planning, phase by phase, on the windows as they are once Desktops and applications are ready.
+struct RestorePlan {
+  struct DesktopCreation {
+    ManagedDisplay display;
+    std::int64_t existing = 0;  // the display's ordinary Desktops now
+    std::int64_t needed = 0;    // the ordinary Desktops the layout needs there
+    friend bool operator==(const DesktopCreation&, const DesktopCreation&) = default;
+  };
+  struct ApplicationOpening {
+    std::string bundleIdentifier;
+    std::string app;              // its name in the layout
+    bool reopensFolders = false;  // Finder runs already: its saved folders are opened again
+    friend bool operator==(const ApplicationOpening&, const ApplicationOpening&) = default;
+  };
+  struct Placement {
+    WindowPlacement saved;
+    PreparedRestore outcome;
+    friend bool operator==(const Placement&, const Placement&) = default;
+  };
+  std::vector<DesktopCreation> desktops;         // displays in UUID order
+  std::vector<ApplicationOpening> applications;  // in identifier order
+  std::vector<Placement> placements;             // one per placement, in layout order
+
+  // Placements that would get a window, and those that would count as skipped or failed.
+  std::int64_t placedCount() const;
+  std::int64_t notPlacedCount() const;
+  friend bool operator==(const RestorePlan&, const RestorePlan&) = default;
 };
 
 struct WindowVerificationResult {

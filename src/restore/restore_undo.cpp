@@ -154,8 +154,16 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
     }
     // A move that fails is made again by the placement loop.
     failureOf([&] { windowSystem.moveWindowToSpace(window.id, space->id); });
-    pending.push_back({window.id, window.app, display->index, space->index, *space,
-                       normalizedFrame(entry.window.frame, display->frame), *display, false});
+    PendingWindowRestore back;
+    back.windowID = window.id;
+    back.appName = window.app;
+    back.displayIndex = display->index;
+    back.spaceOrdinal = space->index;
+    back.targetSpace = *space;
+    back.normalizedFrame = normalizedFrame(entry.window.frame, display->frame);
+    back.display = *display;
+    back.windowTitle = window.title;
+    pending.push_back(std::move(back));
   }
 
   WindowVerifier verifier(windowSystem, services_.clock, settings_);

@@ -13,12 +13,28 @@ std::string phaseLabel(RestoreProgress::Phase phase) {
   return {};
 }
 
+namespace {
+
+std::string notPlacedText(std::int64_t notPlaced) {
+  return notPlaced == 1 ? localized("1 window couldn’t be placed")
+                        : localized("{} windows couldn’t be placed", notPlaced);
+}
+
+}  // namespace
+
 std::string restoreSummary(std::int64_t placed, std::int64_t notPlaced) {
   const auto placedText =
       placed == 1 ? localized("1 window placed") : localized("{} windows placed", placed);
-  const auto notPlacedText = notPlaced == 1 ? localized("1 window couldn’t be placed")
-                                            : localized("{} windows couldn’t be placed", notPlaced);
-  return placedText + "; " + notPlacedText + ".";
+  return placedText + "; " + notPlacedText(notPlaced) + ".";
+}
+
+std::string planSummary(const std::string& name, std::int64_t placed, std::int64_t notPlaced) {
+  const auto windows = placed == 1 ? localized("1 window") : localized("{} windows", placed);
+  if (notPlaced == 0) {
+    return localized("Applying “{}” would place {}. Nothing was changed.", name, windows);
+  }
+  return localized("Applying “{}” would place {}; {}. Nothing was changed.", name, windows,
+                   notPlacedText(notPlaced));
 }
 
 std::string supportCodeMessage(const std::string& message, const std::optional<std::string>& code) {

@@ -20,6 +20,11 @@ std::string phaseLabel(RestoreProgress::Phase phase);
 // "3 windows placed; 1 window couldn’t be placed." (0 takes the plural).
 std::string restoreSummary(std::int64_t placed, std::int64_t notPlaced);
 
+// What a dry run of applying “NAME” found: "Applying “Work” would place 3 windows. Nothing was
+// changed.", or with the ones it couldn't place: "Applying “Work” would place 3 windows; 1 window
+// couldn’t be placed. Nothing was changed."
+std::string planSummary(const std::string& name, std::int64_t placed, std::int64_t notPlaced);
+
 // The message with a second line "Support Code: CODE" when a report gave one.
 std::string supportCodeMessage(const std::string& message, const std::optional<std::string>& code);
 

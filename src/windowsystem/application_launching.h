@@ -18,6 +18,9 @@ class ApplicationLaunching {
 
   // True when at least one running application has this bundle identifier.
   virtual bool isApplicationRunning(const std::string& bundleIdentifier) = 0;
+  // True when launchApplications would find the application to open (it is installed). Only
+  // asks: a dry run of an apply uses it to tell what would be opened.
+  virtual bool isApplicationInstalled(const std::string& bundleIdentifier) = 0;
   // Opens each application (each identifier once) and returns the identifiers whose opening
   // succeeded within `timeoutSeconds`; stops waiting early when the token is cancelled.
   // Applications that are not installed are left out, without an error.

@@ -36,6 +36,10 @@ bool WorkspaceApplicationLauncher::isApplicationRunning(const std::string& bundl
   return workspace_.isApplicationRunning(bundleIdentifier);
 }
 
+bool WorkspaceApplicationLauncher::isApplicationInstalled(const std::string& bundleIdentifier) {
+  return workspace_.applicationURL(bundleIdentifier).has_value();
+}
+
 void WorkspaceApplicationLauncher::wait(const ApplicationLaunchBatch& batch,
                                         const RestoreCancellationToken& cancellation,
                                         double timeoutSeconds) {

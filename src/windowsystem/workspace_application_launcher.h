@@ -45,6 +45,7 @@ class WorkspaceApplicationLauncher final : public ApplicationLaunching {
       : workspace_(workspace), folders_(folders), clock_(clock) {}
 
   bool isApplicationRunning(const std::string& bundleIdentifier) override;
+  bool isApplicationInstalled(const std::string& bundleIdentifier) override;
   std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
                                            const RestoreCancellationToken& cancellation,
                                            double timeoutSeconds) override;

@@ -226,6 +226,49 @@ TEST_F(LayoutCommandsTest, ARunningApplicationsClosedWindowMakesTheApplyPartial)
   EXPECT_EQ(state().appliedProfileName, std::nullopt);
 }
 
+// A dry run is an operation like the others, but it leaves the desktop and everything an apply
+// records as they were: no undo, no applied layout, no apply telemetry, no overlay.
+TEST_F(LayoutCommandsTest, ADryRunPlansTheApplyAndChangesNothing) {
+  harness_.save("Work");
+  harness_.start();  // a new session: nothing is known to be applied
+  harness_.edit([](World& world) {
+    userShuffle(world, 7);
+    for (const auto& window : world.windows) {
+      if (window.title == "Inbox") {
+        userCloseWindow(world, window.id);  // Mail keeps running, without its window
+        break;
+      }
+    }
+  });
+  World before;
+  harness_.edit([&](World& world) { before = world; });
+  const auto telemetryEvents = harness_.telemetry.events.size();
+  const auto overlays = harness_.transition.transitions.size();
+
+  model().planApply(harness_.profile("Work"));
+  EXPECT_TRUE(state().isBusy);
+  EXPECT_EQ(state().busyLabel, "Planning “Work”…");
+  model().applyProfile(harness_.profile("Work"));  // busy: nothing else starts
+  EXPECT_EQ(harness_.background.pendingCount(), 1);
+  harness_.settle();
+
+  EXPECT_FALSE(state().isBusy);
+  EXPECT_EQ(state().notice,
+            testing::warning("Applying “Work” would place 8 windows; 1 window couldn’t be placed. "
+                             "Nothing was changed."));
+  ASSERT_TRUE(state().lastRestorePlan);
+  EXPECT_EQ(state().lastRestorePlan->placements.size(), 9u);
+  EXPECT_EQ(state().lastRestoreReport, std::nullopt);
+  EXPECT_EQ(state().undoSnapshot, std::nullopt);
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+  EXPECT_EQ(model().activeRestoreCancellation(), nullptr);
+  EXPECT_EQ(harness_.transition.transitions.size(), overlays);
+  EXPECT_EQ(harness_.telemetry.events.size(), telemetryEvents);
+  World after;
+  harness_.edit([&](World& world) { after = world; });
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(LayoutCommandsTest, CancelledApplyTellsTheUser) {
   harness_.save("Work");
   model().applyProfile(harness_.profile("Work"));

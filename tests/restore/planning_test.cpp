@@ -31,14 +31,24 @@ ManagedWindow window(std::int64_t id, std::int64_t pid, std::string app, std::st
 
 constexpr std::int64_t kMail = 10, kFinder = 20, kTool = 30, kNoBundle = 40;
 
+using Reason = WindowMatchReason;
+struct Found {
+  std::int64_t window = 0;
+  Reason reason = Reason::title;
+  friend bool operator==(const Found&, const Found&) = default;
+};
+void PrintTo(const Found& f, std::ostream* os) {
+  *os << "window " << f.window << " by reason " << static_cast<int>(f.reason);
+}
+
 struct MatchCase {
   std::string description;
   WindowPlacement placement;
   std::vector<ManagedWindow> candidates;
   std::set<std::int64_t> used;
   std::map<std::int64_t, std::string> folders;
-  std::optional<std::int64_t> expected;  // window number
-  bool foldersReadable = true;           // false: Finder couldn't be asked
+  std::optional<Found> expected;
+  bool foldersReadable = true;  // false: Finder couldn't be asked
 };
 void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.description; }
 
@@ -56,11 +66,31 @@ std::vector<MatchCase> matchCases() {
                                                   window(2, kMail, "Mail", "Inbox"),
                                                   window(3, kMail, "Mail", "Sent")};
   return {
-      {"TitleWinsOverOrdinal", mail("Sent", 1), mailWindows, {}, {}, 3},
-      {"TitleAlreadyUsedFallsBackToOrdinal", mail("Sent", 2), mailWindows, {3}, {}, 2},
-      {"OrdinalWhenNoTitleMatches", mail("Archive", 2), mailWindows, {}, {}, 2},
-      {"FirstFreeWhenOrdinalIsUsed", mail("Archive", 1), mailWindows, {1}, {}, 2},
-      {"FirstFreeWhenOrdinalIsOutOfRange", mail("Archive", 7), mailWindows, {1, 2}, {}, 3},
+      {"TitleWinsOverOrdinal", mail("Sent", 1), mailWindows, {}, {}, Found{3, Reason::title}},
+      {"TitleAlreadyUsedFallsBackToOrdinal",
+       mail("Sent", 2),
+       mailWindows,
+       {3},
+       {},
+       Found{2, Reason::ordinal}},
+      {"OrdinalWhenNoTitleMatches",
+       mail("Archive", 2),
+       mailWindows,
+       {},
+       {},
+       Found{2, Reason::ordinal}},
+      {"FirstFreeWhenOrdinalIsUsed",
+       mail("Archive", 1),
+       mailWindows,
+       {1},
+       {},
+       Found{2, Reason::firstFree}},
+      {"FirstFreeWhenOrdinalIsOutOfRange",
+       mail("Archive", 7),
+       mailWindows,
+       {1, 2},
+       {},
+       Found{3, Reason::firstFree}},
       {"NoneWhenAllAreUsed", mail("Inbox"), mailWindows, {1, 2, 3}, {}, std::nullopt},
       {"OtherApplicationsNeverQualify",
        mail("Inbox"),
@@ -73,20 +103,20 @@ std::vector<MatchCase> matchCases() {
        {window(5, kTool, "tool", "x"), window(6, kTool, "Tool", "y")},
        {},
        {},
-       6},
+       Found{6, Reason::ordinal}},
       {"FinderFolderOwnURLAfterStandardizing",
        finderAt("file:///Users/a/./Docs/"),
        {window(7, kFinder, "Finder", "Docs", "file:///Users/a/Other/"),
         window(8, kFinder, "Finder", "Else", "file:///Users/a/x/../Docs/")},
        {},
        {},
-       8},
+       Found{8, Reason::folder}},
       {"FinderFolderFromFinder",
        finderAt("file:///Users/a/Docs/"),
        {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
        {},
        {{7, "file:///Users/a/Music/"}, {8, "file:///Users/a/Docs/"}},
-       8},
+       Found{8, Reason::folder}},
       {"FinderNeverGuessesBetweenTwoWindows",
        finderAt("file:///Users/a/Docs/"),
        {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
@@ -98,7 +128,7 @@ std::vector<MatchCase> matchCases() {
        {window(7, kFinder, "Finder", "Music"), window(8, kFinder, "Finder", "Docs")},
        {},
        {},
-       8,
+       Found{8, Reason::title},
        false},
       {"FinderThatCantBeAskedStillMatchesAFolderAWindowTells",
        finderAt("file:///Users/a/Docs/"),
@@ -106,20 +136,20 @@ std::vector<MatchCase> matchCases() {
         window(8, kFinder, "Finder", "Music", "file:///Users/a/Docs/")},
        {},
        {},
-       8,
+       Found{8, Reason::folder},
        false},
       {"FinderWithOneFreeWindowFallsBackToTitle",
        finderAt("file:///Users/a/Docs/"),
        {window(7, kFinder, "Finder", "Docs"), window(8, kFinder, "Finder", "Docs")},
        {7},
        {},
-       8},
+       Found{8, Reason::title}},
       {"FinderPlacementWithoutFileURLUsesTitle",
        finderAt("https://example.com/", "Docs"),
        {window(7, kFinder, "Finder", "Music"), window(8, kFinder, "Finder", "Docs")},
        {},
        {},
-       8},
+       Found{8, Reason::title}},
   };
 }
 
@@ -133,9 +163,9 @@ TEST_P(MatchWindowTest, FindsTheExpectedWindow) {
   BundleIdentifierLookup bundles(identifier);
   const auto match =
       matchWindow(c.placement, c.candidates, c.used, c.folders, bundles, c.foldersReadable);
-  std::optional<std::int64_t> number;
-  if (match) number = c.candidates[*match].id;
-  EXPECT_EQ(number, c.expected);
+  std::optional<Found> found;
+  if (match) found = Found{c.candidates[match->position].id, match->reason};
+  EXPECT_EQ(found, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Planning, MatchWindowTest, ::testing::ValuesIn(matchCases()),

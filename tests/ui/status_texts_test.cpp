@@ -1,5 +1,5 @@
 // The texts every view derives from the model's state: apply phases, the partial-apply summary,
-// the support-code line, the setup conditions and the window-system line.
+// the dry run's summary, the support-code line, the setup conditions and the window-system line.
 
 #include "ui/status_texts.h"
 
@@ -20,6 +20,25 @@ TEST(StatusTextsTest, RestoreSummaryCountsInTheSingularOnlyForOne) {
            Case{0, 0, "0 windows placed; 0 windows couldn’t be placed."},
        }) {
     EXPECT_EQ(restoreSummary(placed, notPlaced), text);
+  }
+}
+
+TEST(StatusTextsTest, PlanSummaryTellsOfWindowsThatWouldNotBePlacedOnlyWhenThereAreAny) {
+  struct Case {
+    std::int64_t placed, notPlaced;
+    const char* text;
+  };
+  for (const auto& [placed, notPlaced, text] : {
+           Case{3, 0, "Applying “Work” would place 3 windows. Nothing was changed."},
+           Case{1, 0, "Applying “Work” would place 1 window. Nothing was changed."},
+           Case{1, 1,
+                "Applying “Work” would place 1 window; 1 window couldn’t be placed. Nothing was "
+                "changed."},
+           Case{0, 2,
+                "Applying “Work” would place 0 windows; 2 windows couldn’t be placed. Nothing was "
+                "changed."},
+       }) {
+    EXPECT_EQ(planSummary("Work", placed, notPlaced), text);
   }
 }
 

@@ -73,6 +73,9 @@ class X11ApplicationLauncher final : public ApplicationLaunching {
       : launcher_(workspace, folders_, clock), identifier_(identifier) {}
 
   bool isApplicationRunning(const std::string& bundleIdentifier) override;
+  bool isApplicationInstalled(const std::string& bundleIdentifier) override {
+    return launcher_.isApplicationInstalled(bundleIdentifier);
+  }
   std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
                                            const RestoreCancellationToken& cancellation,
                                            double timeoutSeconds) override {
