@@ -47,6 +47,7 @@ transcript() {
   layout show Missing
   run sim shuffle "$world" --seed 7
   run sim show "$world" --json
+  layout apply Work --dry-run
   layout apply Work
   run sim show "$world" --json
   layout update Work

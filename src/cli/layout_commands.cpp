@@ -405,8 +405,7 @@ std::vector<CommandRegistration> addLayoutCommands(CLI::App& app) {
       {withName(app, "update", "save the current windows into a layout", args), bind(update)});
   auto* applyCommand = withName(app, "apply", "put the windows where a layout has them", args);
   applyCommand->add_flag("--dry-run", args.dryRun,
-                         "only say what applying would do: the window each placement would take, "
-                         "the Desktops to create, the apps to open; nothing changes");
+                         "only say what applying would do; nothing changes");
   commands.push_back({applyCommand, bind(apply)});
   auto* renameCommand = withName(app, "rename", "give a layout another name", args);
   renameCommand->add_option("NEW", args.newName, "the new name")->required();

@@ -163,9 +163,11 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
       pending.windowID = window.id;
       pending.match = match->reason;
       pending.windowTitle = window.title;
-      prepared.push_back({std::move(pending)});
+      // Assigned in place: GCC 12 warns falsely of an uninitialized event when the whole outcome
+      // is moved in.
+      prepared.emplace_back().outcome = std::move(pending);
     } else if (placement.bundleIdentifier && inputs.awaited.contains(*placement.bundleIdentifier)) {
-      prepared.push_back({PreparedRestore::OpenedWindow{std::move(pending)}});
+      prepared.emplace_back().outcome = PreparedRestore::OpenedWindow{std::move(pending)};
     } else if (placement.bundleIdentifier &&
                inputs.unavailable.contains(*placement.bundleIdentifier)) {
       prepared.push_back({PreparedRestore::Informational{RestoreEvent::make(
