@@ -354,12 +354,13 @@ INSTANTIATE_TEST_SUITE_P(
                         testing::warning("Connected displays couldn’t be read."), false}),
     [](const auto& row) { return row.param.description; });
 
-// Without the accessibility permission, apply and undo ask for it and run nothing.
+// Without the accessibility permission, apply, its dry run and undo ask for it and run nothing.
+enum class UntrustedCommand { apply, dryRun, undo };
 class UntrustedCommandTest : public LayoutCommandsTest,
-                             public ::testing::WithParamInterface<bool> {};
+                             public ::testing::WithParamInterface<UntrustedCommand> {};
 
 TEST_P(UntrustedCommandTest, AsksForAccessAndRunsNothing) {
-  const bool undo = GetParam();
+  const bool undo = GetParam() == UntrustedCommand::undo;
   harness_.save("Work");
   if (undo) {
     model().applyProfile(harness_.profile("Work"));
@@ -372,10 +373,10 @@ TEST_P(UntrustedCommandTest, AsksForAccessAndRunsNothing) {
   harness_.accessibility.trusted = false;
   harness_.transition.transitions.clear();
 
-  if (undo) {
-    model().undoLastLayout();
-  } else {
-    model().applyProfile(harness_.profile("Work"));
+  switch (GetParam()) {
+    case UntrustedCommand::apply: model().applyProfile(harness_.profile("Work")); break;
+    case UntrustedCommand::dryRun: model().planApply(harness_.profile("Work")); break;
+    case UntrustedCommand::undo: model().undoLastLayout(); break;
   }
   EXPECT_EQ(harness_.accessibility.prompts, 1);
   EXPECT_FALSE(state().isBusy);
@@ -390,8 +391,17 @@ TEST_P(UntrustedCommandTest, AsksForAccessAndRunsNothing) {
   EXPECT_EQ(state().undoSnapshot.has_value(), undo);  // still there for when access is given
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, UntrustedCommandTest, ::testing::Bool(),
-                         [](const auto& row) { return row.param ? "Undo" : "Apply"; });
+INSTANTIATE_TEST_SUITE_P(Commands, UntrustedCommandTest,
+                         ::testing::Values(UntrustedCommand::apply, UntrustedCommand::dryRun,
+                                           UntrustedCommand::undo),
+                         [](const auto& row) {
+                           switch (row.param) {
+                             case UntrustedCommand::apply: return "Apply";
+                             case UntrustedCommand::dryRun: return "DryRun";
+                             case UntrustedCommand::undo: return "Undo";
+                           }
+                           return "";
+                         });
 
 TEST_F(LayoutCommandsTest, RenameFollowsTheAppliedLayoutAndRefusesACollision) {
   harness_.save("Home");
