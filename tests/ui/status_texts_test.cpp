@@ -9,34 +9,34 @@
 namespace stowmere::ui {
 namespace {
 
+// Windows placed and not placed, and the summary they give.
+struct SummaryCase {
+  std::int64_t placed, notPlaced;
+  const char* text;
+};
+
 TEST(StatusTextsTest, RestoreSummaryCountsInTheSingularOnlyForOne) {
-  struct Case {
-    std::int64_t placed, notPlaced;
-    const char* text;
-  };
   for (const auto& [placed, notPlaced, text] : {
-           Case{3, 1, "3 windows placed; 1 window couldn’t be placed."},
-           Case{1, 2, "1 window placed; 2 windows couldn’t be placed."},
-           Case{0, 0, "0 windows placed; 0 windows couldn’t be placed."},
+           SummaryCase{3, 1, "3 windows placed; 1 window couldn’t be placed."},
+           SummaryCase{1, 2, "1 window placed; 2 windows couldn’t be placed."},
+           SummaryCase{0, 0, "0 windows placed; 0 windows couldn’t be placed."},
        }) {
     EXPECT_EQ(restoreSummary(placed, notPlaced), text);
   }
 }
 
 TEST(StatusTextsTest, PlanSummaryTellsOfWindowsThatWouldNotBePlacedOnlyWhenThereAreAny) {
-  struct Case {
-    std::int64_t placed, notPlaced;
-    const char* text;
-  };
   for (const auto& [placed, notPlaced, text] : {
-           Case{3, 0, "Applying “Work” would place 3 windows. Nothing was changed."},
-           Case{1, 0, "Applying “Work” would place 1 window. Nothing was changed."},
-           Case{1, 1,
-                "Applying “Work” would place 1 window; 1 window couldn’t be placed. Nothing was "
-                "changed."},
-           Case{0, 2,
-                "Applying “Work” would place 0 windows; 2 windows couldn’t be placed. Nothing was "
-                "changed."},
+           SummaryCase{3, 0, "Applying “Work” would place 3 windows. Nothing was changed."},
+           SummaryCase{1, 0, "Applying “Work” would place 1 window. Nothing was changed."},
+           SummaryCase{
+               1, 1,
+               "Applying “Work” would place 1 window; 1 window couldn’t be placed. Nothing was "
+               "changed."},
+           SummaryCase{
+               0, 2,
+               "Applying “Work” would place 0 windows; 2 windows couldn’t be placed. Nothing was "
+               "changed."},
        }) {
     EXPECT_EQ(planSummary("Work", placed, notPlaced), text);
   }
