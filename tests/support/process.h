@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -59,6 +60,11 @@ class RunningProcess {
   pid_t pid_ = 0;
   std::optional<int> status_;
 };
+
+// True once `condition` holds, asked every 50 ms in real time (for what other processes do);
+// false once `limit` has passed.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 RunningProcess startStowmere(const std::vector<std::string>& args,
                              const std::filesystem::path& folder,

@@ -28,10 +28,13 @@ class FakeBackend final : public testing::BackendUnderTest {
 }  // namespace
 
 namespace testing {
-STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
-    Fake, ContractBackendFactory{"InMemoryFake", [](const World& world, Clock& clock) {
-                                   return std::make_unique<FakeBackend>(world, clock);
-                                 }});
+STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(Fake, ContractBackendFactory{
+                                                      "InMemoryFake",
+                                                      [](const World& world, Clock& clock) {
+                                                        return std::make_unique<FakeBackend>(world,
+                                                                                             clock);
+                                                      },
+                                                      ContractCapabilities{}});
 }  // namespace testing
 
 namespace {
