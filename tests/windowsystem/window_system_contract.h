@@ -59,6 +59,14 @@ struct ContractBackendFactory {
   ContractCapabilities capabilities;
 };
 
+// The factory of a BackendUnderTest built as `Backend(world, clock)`.
+template <typename Backend>
+ContractBackendFactory contractFactory(std::string name, ContractCapabilities capabilities = {}) {
+  return {std::move(name),
+          [](const World& world, Clock& clock) { return std::make_unique<Backend>(world, clock); },
+          capabilities};
+}
+
 inline void PrintTo(const ContractBackendFactory& factory, std::ostream* os) {
   *os << factory.name;
 }

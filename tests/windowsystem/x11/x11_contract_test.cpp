@@ -376,11 +376,8 @@ class X11BackendUnderTest final : public testing::BackendUnderTest {
 
 namespace testing {
 STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
-    X11, ContractBackendFactory{"X11",
-                                [](const World& world, Clock& clock) {
-                                  return std::make_unique<X11BackendUnderTest>(world, clock);
-                                },
-                                {.desktopsPerDisplay = false, .displaysAnywhere = false}});
+    X11, contractFactory<X11BackendUnderTest>("X11", {.desktopsPerDisplay = false,
+                                                      .displaysAnywhere = false}));
 }  // namespace testing
 
 }  // namespace stowmere
