@@ -135,6 +135,12 @@ class X11Desktop {
     return tree ? tree->parent : XCB_NONE;
   }
 
+  // Withdraws a client window as its application would, by unmapping it.
+  void unmap(xcb_window_t window) {
+    xcb_unmap_window(connection_.get(), window);
+    xcb_flush(connection_.get());
+  }
+
   void destroy(xcb_window_t window) {
     xcb_destroy_window(connection_.get(), window);
     pointer();  // a round trip: the window is gone before anyone asks
@@ -215,10 +221,30 @@ class X11BackendUnderTest final : public testing::BackendUnderTest {
     if (found == uuids_.end()) throw std::logic_error("no display " + worldUUID + " was made");
     return found->second;
   }
+  // The root window, the window manager's frame around a client, and a window its application
+  // withdrew (as one hidden behind a tray icon is): X windows that exist, but no client window.
   std::vector<std::int64_t> numbersOfNoWindow() override {
     std::vector<std::int64_t> numbers = {desktop_.connection().root()};
     if (!windows_.empty())
       numbers.push_back(desktop_.parentOf(static_cast<xcb_window_t>(windows_.begin()->second)));
+    clients_.push_back(std::make_unique<RunningProcess>(
+        X11_TEST_CLIENT,
+        std::vector<std::string>{"--windows", "Withdrawn", "Withdrawn", "300", "300", "400", "300",
+                                 "0"},
+        folder_.path()));
+    auto& client = *clients_.back();
+    if (!client.waitForOutput("window ", kSettleLimit)) throw std::runtime_error(client.err());
+    const auto window = static_cast<xcb_window_t>(std::stoll(client.out().substr(7)));
+    const auto listed = [&] {
+      const auto list = desktop_.clientList();
+      return std::find(list.begin(), list.end(), window) != list.end();
+    };
+    if (!testing::eventually(listed, kSettleLimit))
+      throw std::runtime_error("the window manager did not take the window to withdraw");
+    desktop_.unmap(window);
+    if (!testing::eventually([&] { return !listed(); }, kSettleLimit))
+      throw std::runtime_error("the window manager kept a withdrawn window");
+    numbers.push_back(window);
     return numbers;
   }
   bool eventually(const std::function<bool()>& condition) override {
