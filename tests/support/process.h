@@ -27,8 +27,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 ProcessResult runStowmere(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {});
 
-// A program left running in the background (an agent), its output kept in files of `folder` so
-// that it never blocks on a full pipe. Ended with SIGKILL if still running when destroyed.
+// A program left running in the background (an agent), its output kept in files of its own in
+// `folder` so that it never blocks on a full pipe. Ended with SIGKILL if still running when destroyed.
 class RunningProcess {
  public:
   RunningProcess(const std::string& program, const std::vector<std::string>& args,

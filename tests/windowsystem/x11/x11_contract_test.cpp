@@ -8,7 +8,8 @@
 // - applications: each application with a bundle identifier gets a desktop entry of that id in a
 //   folder of the test, so the id the backend finds from WM_CLASS and _NET_WM_PID is the world's;
 //   each running application is one test client process that opens its windows with their title,
-//   frame and desktop.
+//   frame and desktop; the processes connect in the reverse order of their pids, so that sorting
+//   by window number alone would not pass for sorting by process.
 // - the display with the focus: the pointer is put on it.
 // - windows the world closes at a given time are destroyed when the test's virtual clock passes
 //   that time, before the next call of the window system.
@@ -313,13 +314,20 @@ class X11BackendUnderTest final : public testing::BackendUnderTest {
     desktop_.warpPointer({static_cast<std::int64_t>(focus.x + focus.w / 2) + origin.x,
                           static_cast<std::int64_t>(focus.y + focus.h / 2) + origin.y});
 
-    // Applications, in the world's order of processes, each with its windows.
-    std::map<xcb_window_t, std::uint32_t> expected;  // window → desktop
-    for (const auto& application : world.applications) {
-      if (!application.running) continue;
-      std::vector<std::string> args = {"--windows", application.name};
+    // Applications, each one process with its windows, started in the world's order of
+    // processes (so pids follow it) but connected in the reverse order, so that window numbers
+    // do not follow pids: the first process gets the largest numbers.
+    struct Started {
+      RunningProcess* process;
+      std::int64_t worldPid;
       std::vector<std::int64_t> numbers;
       std::vector<std::uint32_t> desktops;
+    };
+    std::vector<Started> started;
+    for (const auto& application : world.applications) {
+      if (!application.running) continue;
+      std::vector<std::string> args = {"--on-signal", "--windows", application.name};
+      Started one{nullptr, application.pid, {}, {}};
       for (const auto& window : world.windows) {
         if (window.pid != application.pid) continue;
         const auto* display = world.displayOfSpace(window.space);
@@ -335,19 +343,31 @@ class X11BackendUnderTest final : public testing::BackendUnderTest {
               static_cast<std::int64_t>(f.w), static_cast<std::int64_t>(f.h),
               static_cast<std::int64_t>(desktop)})
           args.push_back(std::to_string(value));
-        numbers.push_back(window.id);
-        desktops.push_back(desktop);
+        one.numbers.push_back(window.id);
+        one.desktops.push_back(desktop);
       }
-      if (numbers.empty()) continue;
+      if (one.numbers.empty()) continue;
       clients_.push_back(std::make_unique<RunningProcess>(X11_TEST_CLIENT, args, folder_.path()));
-      auto& client = *clients_.back();
-      if (!client.waitForOutput("window ", kSettleLimit, static_cast<int>(numbers.size())))
-        throw std::runtime_error("the test client opened no windows: " + client.err());
-      pids_[application.pid] = client.pid();
-      std::istringstream lines(client.out());
+      one.process = clients_.back().get();
+      if (!one.process->waitForOutput("waiting", kSettleLimit))
+        throw std::runtime_error("the test client did not start: " + one.process->err());
+      pids_[application.pid] = one.process->pid();
+      started.push_back(std::move(one));
+    }
+    std::map<xcb_window_t, std::uint32_t> expected;  // window → desktop
+    for (auto one = started.rbegin(); one != started.rend(); ++one) {
+      one->process->signal(SIGUSR1);
+      if (!one->process->waitForOutput("window ", kSettleLimit,
+                                       static_cast<int>(one->numbers.size())))
+        throw std::runtime_error("the test client opened no windows: " + one->process->err());
+      std::istringstream words(one->process->out());
       std::string word;
-      for (std::size_t i = 0; i < numbers.size() && lines >> word >> windows_[numbers[i]]; ++i)
-        expected[static_cast<xcb_window_t>(windows_[numbers[i]])] = desktops[i];
+      for (std::size_t i = 0; i < one->numbers.size() && words >> word;) {
+        if (word != "window") continue;
+        words >> windows_[one->numbers[i]];
+        expected[static_cast<xcb_window_t>(windows_[one->numbers[i]])] = one->desktops[i];
+        ++i;
+      }
     }
     // The window manager has taken a window once it lists it on its desktop.
     if (!testing::eventually(

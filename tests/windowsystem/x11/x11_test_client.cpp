@@ -3,15 +3,16 @@
 // asked for. It prints "window <id>" once mapped and stays until killed or the server goes away.
 //
 //   x11_test_client TITLE CLASS X Y WIDTH HEIGHT [fixed]
-//   x11_test_client --windows CLASS TITLE X Y WIDTH HEIGHT DESKTOP [TITLE X Y WIDTH HEIGHT DESKTOP
-//   …]
+//   x11_test_client [--on-signal] --windows CLASS (TITLE X Y WIDTH HEIGHT DESKTOP)…
 //
 // The first form opens one window whose inside is WIDTH × HEIGHT. The second opens several
 // windows of one process, each with the frame a user sees (decorations included) at X, Y, WIDTH ×
 // HEIGHT on the 0-based EWMH desktop DESKTOP: the client asks the window manager for its frame
-// extents before mapping and sizes its inside to fit.
+// extents before mapping and sizes its inside to fit. With --on-signal it prints "waiting" and
+// connects only on SIGUSR1, so a test decides the order in which processes get their window ids.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,11 @@ int usage() {
 int main(int argc, char** argv) {
   std::string windowClass;
   std::vector<WindowSpec> specs;
+  const bool onSignal = argc > 1 && std::strcmp(argv[1], "--on-signal") == 0;
+  if (onSignal) {
+    ++argv;
+    --argc;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--windows") == 0) {
     if (argc < 3 || (argc - 3) % 6 != 0 || argc == 3) return usage();
     windowClass = argv[2];
@@ -178,6 +184,16 @@ int main(int argc, char** argv) {
                      argc > 7 && std::strcmp(argv[7], "fixed") == 0, false});
   }
 
+  if (onSignal) {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&usr1, &signal);
+  }
   Client client;
   if (!client.usable()) return 1;
   for (const auto& spec : specs) {
