@@ -13,7 +13,8 @@
 // - the display with the focus: the pointer is put on it.
 // - windows the world closes at a given time are destroyed when the test's virtual clock passes
 //   that time, before the next call of the window system.
-// What the harness reads itself it reads with its own requests, not with the backend's code.
+// Windows, desktops and the pointer the harness reads with requests of its own; the displays,
+// whose UUIDs are the backend's to give, it takes from the backend's reading.
 
 #include <algorithm>
 #include <csignal>
