@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -57,6 +59,12 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
     ++count;
   return count;
+}
+
+// Processes that run at the same time in one folder each write files of their own.
+int nextOutputNumber() {
+  static std::atomic<int> next{0};
+  return next++;
 }
 
 }  // namespace
@@ -119,7 +127,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 RunningProcess::RunningProcess(const std::string& program, const std::vector<std::string>& args,
                                const std::filesystem::path& folder,
                                const std::map<std::string, std::string>& environment)
-    : outPath_(folder / "process.out"), errPath_(folder / "process.err") {
+    : outPath_(folder / ("process-" + std::to_string(nextOutputNumber()) + ".out")),
+      errPath_(outPath_.parent_path() / outPath_.stem().concat(".err")) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(),
@@ -185,6 +194,15 @@ std::optional<int> RunningProcess::wait(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!reap(false) && std::chrono::steady_clock::now() < deadline) ::usleep(20'000);
   return status_;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
 }
 
 }  // namespace stowmere::testing

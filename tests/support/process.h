@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,8 +27,8 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 ProcessResult runStowmere(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& environment = {});
 
-// A program left running in the background (an agent), its output kept in files of `folder` so
-// that it never blocks on a full pipe. Ended with SIGKILL if still running when destroyed.
+// A program left running in the background (an agent), its output kept in files of its own in
+// `folder` so that it never blocks on a full pipe. Ended with SIGKILL if still running when destroyed.
 class RunningProcess {
  public:
   RunningProcess(const std::string& program, const std::vector<std::string>& args,
@@ -59,6 +60,11 @@ class RunningProcess {
   pid_t pid_ = 0;
   std::optional<int> status_;
 };
+
+// True once `condition` holds, asked every 50 ms in real time (for what other processes do);
+// false once `limit` has passed.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(15));
 
 RunningProcess startStowmere(const std::vector<std::string>& args,
                              const std::filesystem::path& folder,

@@ -28,10 +28,7 @@ class FakeBackend final : public testing::BackendUnderTest {
 }  // namespace
 
 namespace testing {
-STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
-    Fake, ContractBackendFactory{"InMemoryFake", [](const World& world, Clock& clock) {
-                                   return std::make_unique<FakeBackend>(world, clock);
-                                 }});
+STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(Fake, contractFactory<FakeBackend>("InMemoryFake"));
 }  // namespace testing
 
 namespace {

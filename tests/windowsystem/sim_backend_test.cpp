@@ -40,10 +40,7 @@ class SimBackend final : public testing::BackendUnderTest {
 }  // namespace
 
 namespace testing {
-STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(
-    Sim, ContractBackendFactory{"SimulatedDesktop", [](const World& world, Clock& clock) {
-                                  return std::make_unique<SimBackend>(world, clock);
-                                }});
+STOWMERE_INSTANTIATE_WINDOW_SYSTEM_CONTRACT(Sim, contractFactory<SimBackend>("SimulatedDesktop"));
 }  // namespace testing
 
 namespace {

@@ -285,8 +285,20 @@ ManagedWindow X11WindowSystem::readWindow(std::int64_t windowNumber) {
 ClientWindow X11WindowSystem::readClient(std::int64_t windowNumber) {
   if (windowNumber <= 0 || windowNumber > std::int64_t{UINT32_MAX})
     throw StowmereError::windowNotFound(windowNumber);
-  auto clients = readClientWindows(connection_, {static_cast<xcb_window_t>(windowNumber)});
-  if (!clients.front().exists) throw StowmereError::windowNotFound(windowNumber);
+  const auto window = static_cast<xcb_window_t>(windowNumber);
+  // The client list is asked for in the same round trip as the window: an X window that is no
+  // application's (the root, a frame, a window its application withdrew) is not found either.
+  auto* e = connection_.ewmh();
+  const auto listCookie = xcb_ewmh_get_client_list(e, connection_.screenNumber());
+  auto clients = readClientWindows(connection_, {window});
+  xcb_ewmh_get_windows_reply_t list{};
+  bool listed = false;
+  if (xcb_ewmh_get_client_list_reply(e, listCookie, &list, nullptr)) {
+    listed = std::find(list.windows, list.windows + list.windows_len, window) !=
+             list.windows + list.windows_len;
+    xcb_ewmh_get_windows_reply_wipe(&list);
+  }
+  if (!listed || !clients.front().exists) throw StowmereError::windowNotFound(windowNumber);
   return clients.front();
 }
 

@@ -82,7 +82,8 @@ class X11WindowSystem final : public WindowSystemControlling {
   void focusDisplay(std::int64_t displayIndex) override;
 
  private:
-  // One client window read fresh; windowNotFound when it is gone or is no client window.
+  // One client window read fresh; windowNotFound when it is gone or the window manager doesn't
+  // list it as a client window.
   ClientWindow readClient(std::int64_t windowNumber);
   // The records of `windows`, those that `keep` accepts when given.
   std::vector<ManagedWindow> readRecords(

@@ -9,7 +9,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 
 #include "model/errors.h"
 #include "platform/linux/sd_event_loop.h"
@@ -23,18 +22,9 @@ namespace stowmere {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::eventually;
 using testing::RunningProcess;
 using testing::runProcess;
-
-// True once `condition` holds; false after `limit`.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 15s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
 
 std::string displayName() {
   const char* display = std::getenv("DISPLAY");

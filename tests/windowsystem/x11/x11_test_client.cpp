@@ -3,69 +3,203 @@
 // asked for. It prints "window <id>" once mapped and stays until killed or the server goes away.
 //
 //   x11_test_client TITLE CLASS X Y WIDTH HEIGHT [fixed]
+//   x11_test_client [--on-signal] --windows CLASS (TITLE X Y WIDTH HEIGHT DESKTOP)…
+//
+// The first form opens one window whose inside is WIDTH × HEIGHT. The second opens several
+// windows of one process, each with the frame a user sees (decorations included) at X, Y, WIDTH ×
+// HEIGHT on the 0-based EWMH desktop DESKTOP: the client asks the window manager for its frame
+// extents before mapping and sizes its inside to fit. With --on-signal it prints "waiting" and
+// connects only on SIGUSR1, so a test decides the order in which processes get their window ids.
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
 
-int main(int argc, char** argv) {
-  if (argc < 7) {
-    std::fprintf(stderr, "usage: x11_test_client TITLE CLASS X Y WIDTH HEIGHT [fixed]\n");
-    return 2;
+namespace {
+
+struct WindowSpec {
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::optional<std::uint32_t> desktop;
+  bool fixed = false;
+  bool sizeIsFrame = false;  // WIDTH × HEIGHT include the window manager's frame
+};
+
+class Client {
+ public:
+  Client() : c_(xcb_connect(nullptr, nullptr)) {}
+  ~Client() { xcb_disconnect(c_); }
+  bool usable() const { return xcb_connection_has_error(c_) == 0; }
+
+  xcb_window_t open(const WindowSpec& spec, const std::string& windowClass) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_window_t window = xcb_generate_id(c_);
+    const std::uint32_t values[] = {
+        screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen->root,
+                      static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
+                      static_cast<std::uint16_t>(spec.width),
+                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+
+    xcb_icccm_set_wm_name(c_, window, XCB_ATOM_STRING, 8,
+                          static_cast<std::uint32_t>(spec.title.size()), spec.title.c_str());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"),
+                        atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(spec.title.size()),
+                        spec.title.c_str());
+    // WM_CLASS is instance NUL class NUL.
+    const std::string classes = windowClass + '\0' + windowClass + '\0';
+    xcb_icccm_set_wm_class(c_, window, static_cast<std::uint32_t>(classes.size()), classes.c_str());
+    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                        32, 1, &pid);
+    // Set before mapping, the desktop is where the window manager puts the window.
+    if (spec.desktop) {
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"),
+                          XCB_ATOM_CARDINAL, 32, 1, &*spec.desktop);
+    }
+
+    int width = spec.width, height = spec.height;
+    if (spec.sizeIsFrame) {
+      const auto extents = frameExtents(window, screen->root);
+      width -= static_cast<int>(extents[0] + extents[1]);
+      height -= static_cast<int>(extents[2] + extents[3]);
+      const std::uint32_t size[] = {static_cast<std::uint32_t>(std::max(width, 1)),
+                                    static_cast<std::uint32_t>(std::max(height, 1))};
+      xcb_configure_window(c_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    }
+    // A user-given position, so the window manager keeps it instead of placing the window
+    // itself; with the default north-west gravity the frame's top-left goes there.
+    xcb_size_hints_t hints{};
+    xcb_icccm_size_hints_set_position(&hints, 1, spec.x, spec.y);
+    xcb_icccm_size_hints_set_size(&hints, 1, width, height);
+    if (spec.fixed) {
+      xcb_icccm_size_hints_set_min_size(&hints, width, height);
+      xcb_icccm_size_hints_set_max_size(&hints, width, height);
+    }
+    xcb_icccm_set_wm_normal_hints(c_, window, &hints);
+    xcb_map_window(c_, window);
+    xcb_flush(c_);
+    return window;
   }
-  const std::string title = argv[1], windowClass = argv[2];
-  const auto x = static_cast<std::int16_t>(std::atoi(argv[3]));
-  const auto y = static_cast<std::int16_t>(std::atoi(argv[4]));
-  const auto width = static_cast<std::uint16_t>(std::atoi(argv[5]));
-  const auto height = static_cast<std::uint16_t>(std::atoi(argv[6]));
-  const bool fixed = argc > 7 && std::strcmp(argv[7], "fixed") == 0;
 
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(c)) return 1;
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const xcb_window_t window = xcb_generate_id(c);
-  const std::uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, width, height, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  // Stays until the server goes away.
+  void run() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c_)) std::free(event);
+  }
 
-  const auto atom = [c](const char* name) {
+ private:
+  xcb_atom_t atom(const char* name) {
     auto* reply = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply->atom;
+        c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return value;
-  };
-  xcb_icccm_set_wm_name(c, window, XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()),
-                        title.c_str());
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"),
-                      8, static_cast<std::uint32_t>(title.size()), title.c_str());
-  // WM_CLASS is instance NUL class NUL.
-  const std::string classes = windowClass + '\0' + windowClass + '\0';
-  xcb_icccm_set_wm_class(c, window, static_cast<std::uint32_t>(classes.size()), classes.c_str());
-  const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
-                      1, &pid);
-  // A user-given position, so the window manager keeps it instead of placing the window itself.
-  xcb_size_hints_t hints{};
-  xcb_icccm_size_hints_set_position(&hints, 1, x, y);
-  xcb_icccm_size_hints_set_size(&hints, 1, width, height);
-  if (fixed) {
-    xcb_icccm_size_hints_set_min_size(&hints, width, height);
-    xcb_icccm_size_hints_set_max_size(&hints, width, height);
   }
-  xcb_icccm_set_wm_normal_hints(c, window, &hints);
-  xcb_map_window(c, window);
-  xcb_flush(c);
 
-  std::printf("window %u\n", window);
-  std::fflush(stdout);
-  while (xcb_generic_event_t* event = xcb_wait_for_event(c)) std::free(event);
-  xcb_disconnect(c);
+  // Left, right, top, bottom of the frame the window manager will draw: asked for with
+  // _NET_REQUEST_FRAME_EXTENTS and awaited (5 s at most; none after that).
+  std::vector<std::uint32_t> frameExtents(xcb_window_t window, xcb_window_t root) {
+    const auto extentsAtom = atom("_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c_, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(c_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (true) {
+      auto* reply = xcb_get_property_reply(
+          c_, xcb_get_property(c_, 0, window, extentsAtom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+      if (reply != nullptr && xcb_get_property_value_length(reply) == 16) {
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        std::vector<std::uint32_t> extents(values, values + 4);
+        std::free(reply);
+        return extents;
+      }
+      std::free(reply);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {0, 0, 0, 0};
+      // The window manager's answer is a PropertyNotify. It may already sit in xcb's queue,
+      // read along with the reply above, where poll() would not see it.
+      bool queued = false;
+      while (xcb_generic_event_t* event = xcb_poll_for_queued_event(c_)) {
+        queued = true;
+        std::free(event);
+      }
+      if (queued) continue;
+      pollfd descriptor{xcb_get_file_descriptor(c_), POLLIN, 0};
+      poll(&descriptor, 1, static_cast<int>(left.count()));
+      while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) std::free(event);
+    }
+  }
+
+  xcb_connection_t* c_;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: x11_test_client TITLE CLASS X Y WIDTH HEIGHT [fixed]\n"
+               "       x11_test_client --windows CLASS TITLE X Y WIDTH HEIGHT DESKTOP …\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string windowClass;
+  std::vector<WindowSpec> specs;
+  const bool onSignal = argc > 1 && std::strcmp(argv[1], "--on-signal") == 0;
+  if (onSignal) {
+    ++argv;
+    --argc;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--windows") == 0) {
+    if (argc < 3 || (argc - 3) % 6 != 0 || argc == 3) return usage();
+    windowClass = argv[2];
+    for (int i = 3; i < argc; i += 6) {
+      specs.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]),
+                       std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
+                       static_cast<std::uint32_t>(std::atoi(argv[i + 5])), false, true});
+    }
+  } else {
+    if (argc < 7) return usage();
+    windowClass = argv[2];
+    specs.push_back({argv[1], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                     std::atoi(argv[6]), std::nullopt,
+                     argc > 7 && std::strcmp(argv[7], "fixed") == 0, false});
+  }
+
+  if (onSignal) {
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&usr1, &signal);
+  }
+  Client client;
+  if (!client.usable()) return 1;
+  for (const auto& spec : specs) {
+    std::printf("window %u\n", client.open(spec, windowClass));
+    std::fflush(stdout);
+  }
+  client.run();
   return 0;
 }
