@@ -197,7 +197,10 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
           localized("Your windows were moved to their saved positions."));
     }
   } else {
-    const auto summary = ui::restoreSummary(report.restored, report.skipped + report.failed);
+    auto summary = ui::restoreSummary(report.restored, report.skipped + report.failed);
+    // Why windows can't be placed here at all, when the window manager is the reason.
+    if (state.windowManager && state.windowManager->limitation)
+      summary += "\n" + *state.windowManager->limitation;
     context_.notice(UserNotice::Kind::warning, ui::supportCodeMessage(summary, code));
     if (notify)
       services.notificationService.deliver(localized("{} Partially Applied", name), summary);

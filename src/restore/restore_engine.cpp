@@ -44,8 +44,13 @@ RestoreReport assembleReport(const std::vector<PreparedRestore>& prepared,
               ? found->second
               : WindowVerificationResult{WindowVerificationResult::Failed{
                     StowmereError::windowNotFound(pending.windowID).errorDescription()}};
-      if (const auto* verified = std::get_if<WindowVerificationResult::Verified>(&result.value)) {
-        if (verified->frameWarning) report.events.push_back(*verified->frameWarning);
+      const auto* verified = std::get_if<WindowVerificationResult::Verified>(&result.value);
+      if (verified != nullptr && verified->frameWarning) {
+        // On its Desktop but not where the layout has it (a window manager that tiles, a size
+        // the window refuses): not placed, as undo counts it too.
+        ++report.failed;
+        report.events.push_back(RestoreEvent::make(Kind::failure, verified->frameWarning->message));
+      } else if (verified != nullptr) {
         ++report.restored;
         report.events.push_back(RestoreEvent::make(
             Kind::success, localized("{} → Display {}, Desktop {}", pending.appName,

@@ -134,6 +134,45 @@ TEST_F(LayoutCommandsTest, UnstableDesktopOrderRefusesSaveApplyAndAutomaticApply
   EXPECT_FALSE(harness_.profile("Work").autoRestoreEnabled);
 }
 
+// Under a window manager that tiles (a fake that names itself i3, as the X11 backend reads it),
+// the windows it keeps in their tiles are not counted as placed, and the notice says why.
+TEST(LayoutCommandsTilingTest, UnderATilingWindowManagerTheNoticeSaysWhyWindowsWereNotPlaced) {
+  ModelHarness harness;
+  harness.windowManager = [] { return describeWindowManager("i3"); };
+  harness.start();
+  const std::string limitation =
+      "i3 is a tiling window manager: it places tiled windows itself, so Stowmere can place only "
+      "floating windows.";
+  EXPECT_EQ(harness.model->state().windowManager, (WindowManagerDescription{"i3", limitation}));
+  harness.save("Work");
+  harness.edit([](World& world) {
+    userShuffle(world, 7);
+    // The tiling window manager keeps every window where it tiled it: moves and sizes are
+    // ignored.
+    for (auto& window : world.windows) {
+      window.position = FrameResponse::ignores;
+      window.size = FrameResponse::ignores;
+    }
+  });
+  harness.model->applyProfile(harness.profile("Work"));
+  harness.settle();
+  const auto& report = harness.model->state().lastRestoreReport;
+  ASSERT_TRUE(report);
+  ASSERT_TRUE(harness.notice());
+  EXPECT_EQ(harness.notice()->kind, UserNotice::Kind::warning) << harness.message();
+  EXPECT_GT(report->failed, 0);
+  EXPECT_THAT(harness.message(), ::testing::HasSubstr("couldn’t be placed.\n" + limitation));
+}
+
+TEST_F(LayoutCommandsTest, AWindowManagerThatPlacesWindowsIsNamedWithoutALimitation) {
+  ModelHarness harness;
+  harness.windowManager = [] { return describeWindowManager("Openbox"); };
+  harness.start();
+  EXPECT_EQ(harness.model->state().windowManager,
+            (WindowManagerDescription{"Openbox", std::nullopt}));
+  EXPECT_FALSE(state().windowManager) << "the test desktop has no window manager of its own";
+}
+
 TEST_F(LayoutCommandsTest, ApplyPutsEveryWindowBackAndCanBeUndone) {
   harness_.save("Work");
   harness_.edit([](World& world) { userShuffle(world, 7); });

@@ -84,30 +84,42 @@ TEST(RestoreEngineTest, AnApplicationIsIdentifiedAgainAfterAFailedAnswer) {
   EXPECT_LT(harness.clock.slept(), 1s) << "waited for an application that was there";
 }
 
-// A window the window server lists but whose accessibility element is gone can't have its frame
-// read, checked or set: it ends as one failed placement, and the others are placed.
-TEST(RestoreEngineTest, AWindowWithoutItsAccessibilityElementFailsAloneInTheReport) {
-  World world;
-  const auto main = world.addDisplay({0, 0, 1000, 800}, 2, "AAAA");
-  const auto notes = world.addApplication("Notes", "com.apple.Notes").pid;
-  const auto mail = world.addApplication("Mail", "com.apple.mail").pid;
-  const auto ideas = world.addWindow(notes, "Ideas", world.desktop(main, 1), {0, 0, 300, 300}).id;
-  world.addWindow(mail, "Inbox", world.desktop(main, 1), {0, 0, 300, 300})
-      .accessibilityElementLost = true;
-  EngineHarness harness(world);
-  const auto report = harness.apply(
-      profileOf({placement("Mail", "com.apple.mail", "Inbox", main, 2, {0, 0, 0.5, 0.5}),
-                 placement("Notes", "com.apple.Notes", "Ideas", main, 2, {0.5, 0, 0.5, 0.5})}));
-  EXPECT_EQ(report.restored, 1);
-  EXPECT_EQ(report.failed, 1);
-  EXPECT_EQ(report.skipped, 0);
-  EXPECT_THAT(messages(report.events),
-              ElementsAre("The placement of Mail couldn’t be verified: The window is no longer "
-                          "open, so it couldn’t be placed.",
-                          "Notes → Display 1, Desktop 2"));
-  EXPECT_THAT(kinds(report.events),
-              ElementsAre(RestoreEvent::Kind::failure, RestoreEvent::Kind::success));
-  EXPECT_EQ(harness.fake.world().window(ideas).frame, (WindowFrame{500, 0, 500, 400}));
+// One window of two that can't be placed ends as one failed placement, and the other is placed:
+// one whose accessibility element is gone can't have its frame read, checked or set; one that
+// reaches its Desktop but not its frame (a tiling window manager sizes it itself, or it refuses
+// the size) did not land either, and is never counted as placed (as undo counts it).
+TEST(RestoreEngineTest, AWindowThatCantBePlacedFailsAloneInTheReport) {
+  struct Case {
+    const char* fault;
+    std::function<void(WorldWindow&)> apply;
+    std::string message;
+  };
+  for (const auto& [fault, apply, message] : std::vector<Case>{
+           {"accessibility element lost", [](WorldWindow& w) { w.accessibilityElementLost = true; },
+            "The placement of Mail couldn’t be verified: The window is no longer open, so it "
+            "couldn’t be placed."},
+           {"size ignored", [](WorldWindow& w) { w.size = FrameResponse::ignores; },
+            "Mail was moved to its Desktop, but its window size couldn’t be fully restored."},
+       }) {
+    SCOPED_TRACE(fault);
+    World world;
+    const auto main = world.addDisplay({0, 0, 1000, 800}, 2, "AAAA");
+    const auto notes = world.addApplication("Notes", "com.apple.Notes").pid;
+    const auto mail = world.addApplication("Mail", "com.apple.mail").pid;
+    const auto ideas = world.addWindow(notes, "Ideas", world.desktop(main, 1), {0, 0, 300, 300}).id;
+    apply(world.addWindow(mail, "Inbox", world.desktop(main, 1), {0, 0, 300, 300}));
+    EngineHarness harness(world);
+    const auto report = harness.apply(
+        profileOf({placement("Mail", "com.apple.mail", "Inbox", main, 2, {0, 0, 0.5, 0.5}),
+                   placement("Notes", "com.apple.Notes", "Ideas", main, 2, {0.5, 0, 0.5, 0.5})}));
+    EXPECT_EQ(report.restored, 1);
+    EXPECT_EQ(report.failed, 1);
+    EXPECT_EQ(report.skipped, 0);
+    EXPECT_THAT(messages(report.events), ElementsAre(message, "Notes → Display 1, Desktop 2"));
+    EXPECT_THAT(kinds(report.events),
+                ElementsAre(RestoreEvent::Kind::failure, RestoreEvent::Kind::success));
+    EXPECT_EQ(harness.fake.world().window(ideas).frame, (WindowFrame{500, 0, 500, 400}));
+  }
 }
 
 struct CancelCase {

@@ -149,7 +149,7 @@ TEST(RandomizedRestoreTest, EveryPlacementEndsAsExactlyOneOutcome) {
   }
   // The worlds are meant to exercise placement, not only phase failures.
   EXPECT_GT(reports, 400);
-  EXPECT_GT(restored, 1000);
+  EXPECT_GT(restored, 900);
   EXPECT_GT(failed, 100);
 }
 

@@ -313,17 +313,17 @@ TEST(PlacementReportTest, EachOutcomeHasItsLineAndCount) {
       harness.apply(profileOf({placement("Notes", "com.apple.Notes", "Ideas", display, 2),
                                placement("Mail", "com.apple.mail", "Inbox", display, 2),
                                placement("Editor", "com.example.editor", "a.txt", display, 2)}));
-  EXPECT_EQ(report.restored, 2);
-  EXPECT_EQ(report.failed, 1);
+  // Mail reached its Desktop but not its size: it did not land, so it is not counted as placed.
+  EXPECT_EQ(report.restored, 1);
+  EXPECT_EQ(report.failed, 2);
   EXPECT_THAT(
       messages(report.events),
       ElementsAre("Notes → Display 1, Desktop 2",
                   "Mail was moved to its Desktop, but its window size couldn’t be fully restored.",
-                  "Mail → Display 1, Desktop 2",
                   "Editor couldn’t be placed on the correct Desktop."));
   EXPECT_THAT(kinds(report.events),
-              ElementsAre(RestoreEvent::Kind::success, RestoreEvent::Kind::warning,
-                          RestoreEvent::Kind::success, RestoreEvent::Kind::failure));
+              ElementsAre(RestoreEvent::Kind::success, RestoreEvent::Kind::failure,
+                          RestoreEvent::Kind::failure));
 }
 
 TEST(PlacementReportTest, AWindowClosedDuringTheApplyIsReportedAsUnverified) {
