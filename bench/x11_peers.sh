@@ -12,14 +12,8 @@ set -euo pipefail
 stowmere=$1
 client=$2
 runs=${3:-5}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-run() { "$stowmere" --window-system x11 --data-dir "$work/data" --config-dir "$work/config" "$@"; }
+# The work folder, the clients' cleanup and `run`, as the end-to-end tests have them.
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/windowsystem/x11/stowmere_clients.sh"
 now() { date +%s.%N; }
 median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 ms() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.1f\n", (b - a) * 1000}'; }

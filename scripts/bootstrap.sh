@@ -17,6 +17,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # the X11 integration tests: a virtual X server, a window manager and X's own tools
   xvfb openbox x11-xserver-utils x11-utils xterm wmctrl xdotool
+  # the window-manager matrix (scripts/x11-wm-matrix.sh, README "On an X11 desktop"); Metacity and
+  # Marco start a private session bus, Marco needs the MATE settings schemas
+  fluxbox icewm metacity marco mate-settings-daemon-common kwin-x11 jwm i3-wm dbus-daemon
 )
 for arg in "$@"; do
   case "$arg" in

@@ -99,6 +99,7 @@ void AppModel::refresh() {
   }
 
   if (runtime.windowSystem == nullptr) {
+    state.windowManager.reset();
     state.connectedDisplayCount = 0;
     state.runtimeReady = false;
     state.runtimeMessage = localized("Stowmere can’t manage windows right now");
@@ -106,6 +107,11 @@ void AppModel::refresh() {
     return;
   }
   try {
+    if (runtime.windowManager) {
+      state.windowManager = runtime.windowManager();
+    } else {
+      state.windowManager.reset();
+    }
     const auto snapshot = takeSnapshot(*runtime.windowSystem);
     state.connectedDisplayCount = static_cast<std::int64_t>(snapshot.displays.size());
     state.runtimeReady = true;

@@ -63,6 +63,7 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
     runtime.screens = backend.screens;
     runtime.displayChanges = backend.displayChanges;
     runtime.workspaceEvents = backend.workspaceEvents;
+    runtime.windowManager = backend.windowManager;
     return runtime;
   }
 

@@ -1,5 +1,7 @@
 #include "app/apply_controller.h"
 
+#include <algorithm>
+
 #include "model/errors.h"
 #include "model/localization.h"
 #include "ui/status_texts.h"
@@ -18,6 +20,17 @@ bool isCancellation(const std::exception_ptr& error) {
 }
 
 bool isComplete(const RestoreReport& report) { return report.skipped == 0 && report.failed == 0; }
+
+// Windows that reached their Desktop but kept another frame, where the window manager places
+// windows itself (a tiling one): Stowmere did not place them, and the notice must not say it did.
+// The report still counts them as restored, with their size warnings, as everywhere else.
+std::int64_t framesKeptByWindowManager(const RestoreReport& report,
+                                       const std::optional<WindowManagerDescription>& manager) {
+  if (!manager || !manager->limitation) return 0;
+  return std::count_if(report.events.begin(), report.events.end(), [](const RestoreEvent& event) {
+    return event.kind == RestoreEvent::Kind::warning;
+  });
+}
 
 }  // namespace
 
@@ -205,7 +218,10 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
       !outcome.snapshot->entries.empty()) {
     state.undoSnapshot = std::move(outcome.snapshot);
   }
-  endRun(run.token, outcome.report && isComplete(*outcome.report));
+  const auto keptFrames =
+      outcome.report ? framesKeptByWindowManager(*outcome.report, state.windowManager) : 0;
+  const bool complete = outcome.report && isComplete(*outcome.report) && keptFrames == 0;
+  endRun(run.token, complete);
 
   const auto now = services.clock.now();
   const bool notify = run.automatic && run.notifyOutcome && state.notificationsEnabled;
@@ -235,7 +251,7 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
   if (run.automatic && run.signature) checks_.noteAppliedSignature(*run.signature);
   state.lastRestoreReport = report;
 
-  if (isComplete(report)) {
+  if (complete) {
     context_.recordApplied(run.profile);
     context_.notice(UserNotice::Kind::success,
                     run.automatic ? localized("“{}” was applied automatically.", name)
@@ -246,7 +262,11 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
           localized("Your windows were moved to their saved positions."));
     }
   } else {
-    const auto summary = ui::restoreSummary(report.restored, report.skipped + report.failed);
+    auto summary = ui::restoreSummary(report.restored - keptFrames,
+                                      report.skipped + report.failed + keptFrames);
+    // Why windows can't be placed here at all, when the window manager is the reason.
+    if (state.windowManager && state.windowManager->limitation)
+      summary += "\n" + *state.windowManager->limitation;
     context_.notice(UserNotice::Kind::warning, ui::supportCodeMessage(summary, code));
     if (notify)
       services.notificationService.deliver(localized("{} Partially Applied", name), summary);

@@ -57,6 +57,8 @@ struct AppModelState {
   StowmereOnboardingStep onboardingStep = StowmereOnboardingStep::welcome;
   bool separateSpacesEnabled = true;
   SpaceOrderSafetyStatus spaceOrderSafetyStatus = SpaceOrderSafetyStatus::stable;
+  // The window manager, where the window system has one of its own (X11), as last read.
+  std::optional<WindowManagerDescription> windowManager;
   std::int64_t connectedDisplayCount = 0;
   std::map<std::string, std::string> connectedDisplayNamesByUUID;
   std::optional<std::string> appliedProfileName;

@@ -4,6 +4,7 @@
 // connected, everything built over it (capture, the restore engine, the Desktop creator, the
 // screens). The application's composition builds them; the model asks for them once at start.
 
+#include <functional>
 #include <memory>
 
 #include "capture/profile_capture_service.h"
@@ -13,6 +14,7 @@
 #include "storage/profile_storing.h"
 #include "windowsystem/display_change_notifying.h"
 #include "windowsystem/space_creating.h"
+#include "windowsystem/window_manager.h"
 #include "windowsystem/window_system_controlling.h"
 
 namespace stowmere {
@@ -31,6 +33,8 @@ struct RuntimeServices {
   DisplayChangeNotifying* displayChanges = nullptr;
   // For the wake and unlock monitors; null where the system announces neither.
   WorkspaceEventNotifying* workspaceEvents = nullptr;
+  // Which window manager runs; null where the window system has none of its own.
+  std::function<WindowManagerDescription()> windowManager;
   std::shared_ptr<void> owner;
 };
 

@@ -363,12 +363,24 @@ ExitStatus status(const CommandContext& context) {
            choice.request ? nlohmann::json(choice.request->backend.identifier) : nlohmann::json()},
           {"name", choice.name() ? nlohmann::json(*choice.name()) : nlohmann::json()},
           {"reason", choice.reason}};
+      const auto& manager = state.windowManager;
+      document["windowManager"] =
+          manager ? nlohmann::json{{"name", manager->name ? nlohmann::json(*manager->name)
+                                                          : nlohmann::json()},
+                                   {"limitation", manager->limitation
+                                                      ? nlohmann::json(*manager->limitation)
+                                                      : nlohmann::json()}}
+                  : nlohmann::json();
       if (state.notice) document["notice"] = noticeJson(*state.notice);
       out << document.dump(2) << '\n';
       return ExitStatus::success;
     }
     out << state.runtimeMessage << '\n';
     out << ui::windowSystemLine(choice.name(), choice.reason) << '\n';
+    if (const auto& manager = state.windowManager) {
+      if (manager->name) out << ui::windowManagerLine(*manager->name) << '\n';
+      if (manager->limitation) out << "✗ " << *manager->limitation << '\n';
+    }
     const auto identifier =
         choice.request ? std::optional(choice.request->backend.identifier) : std::nullopt;
     for (const auto& condition : ui::shownSetupConditions(conditions, identifier)) {

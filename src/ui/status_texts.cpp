@@ -72,4 +72,8 @@ std::string windowSystemLine(const std::optional<std::string>& name, const std::
   return localized("Window system: {} ({})", *name, reason);
 }
 
+std::string windowManagerLine(const std::string& name) {
+  return localized("Window manager: {}", name);
+}
+
 }  // namespace stowmere::ui

@@ -50,4 +50,7 @@ std::vector<SetupCondition> shownSetupConditions(std::vector<SetupCondition> con
 // "Window system: X11 (DISPLAY is set)"; "Window system: none" when none was chosen.
 std::string windowSystemLine(const std::optional<std::string>& name, const std::string& reason);
 
+// "Window manager: Openbox".
+std::string windowManagerLine(const std::string& name);
+
 }  // namespace stowmere::ui

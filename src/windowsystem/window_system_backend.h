@@ -5,6 +5,7 @@
 // never know which window system they run on.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "windowsystem/display_change_notifying.h"
 #include "windowsystem/finder_window_document_providing.h"
 #include "windowsystem/space_creating.h"
+#include "windowsystem/window_manager.h"
 #include "windowsystem/window_system_controlling.h"
 
 namespace stowmere {
@@ -34,6 +36,8 @@ struct WindowSystemBackend {
   DisplayChangeNotifying* displayChanges = nullptr;
   // Wake and session-unlock news; null where the system announces neither.
   WorkspaceEventNotifying* workspaceEvents = nullptr;
+  // Reads which window manager runs now; null where the window system has none of its own.
+  std::function<WindowManagerDescription()> windowManager;
   // The process whose own windows undo leaves alone; 0 where no window belongs to this process
   // (a simulated desktop).
   std::int64_t ownProcessIdentifier = 0;

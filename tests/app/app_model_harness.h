@@ -51,8 +51,11 @@ struct ModelHarness {
         {"test",
          false,
          [](const std::string&) { return std::string("the test desktop"); },
-         [world = world](const std::string&, const BackendEnvironment& environment) {
-           return worldBackend(world, environment.mainLoop);
+         [world = world, windowManager = windowManager](const std::string&,
+                                                        const BackendEnvironment& environment) {
+           auto backend = worldBackend(world, environment.mainLoop);
+           backend.windowManager = windowManager;
+           return backend;
          },
          {}});
     configuration.runsAutomaticChecks = runsAutomaticChecks;
@@ -61,9 +64,15 @@ struct ModelHarness {
                                   &settings,    &transition,    &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
-        PlatformServices{fileSystem, fileLocking, clock, scheduler, background, fileWatching,
+        PlatformServices{fileSystem,
+                         fileLocking,
+                         clock,
+                         scheduler,
+                         background,
+                         fileWatching,
                          [](std::string_view) { return std::optional<std::string>(); },
-                         nullptr, {}});
+                         nullptr,
+                         {}});
     model = &application->model();
     return *model;
   }
@@ -118,6 +127,8 @@ struct ModelHarness {
   RecordingTransition transition;
   RecordingLogging logging;
   std::shared_ptr<InMemoryWorld> world;
+  // The window manager the test desktop reports, as an X11 desktop does; none unless given.
+  std::function<WindowManagerDescription()> windowManager;
   bool storeWithoutWindowSystem = false;
   // As the agent: the monitors run and display changes are acted on. Tests of the commands leave
   // it off, as the command-line tool does.

@@ -134,6 +134,59 @@ TEST_F(LayoutCommandsTest, UnstableDesktopOrderRefusesSaveApplyAndAutomaticApply
   EXPECT_FALSE(harness_.profile("Work").autoRestoreEnabled);
 }
 
+// Windows that reach their Desktop but keep another frame count as restored, each with its size
+// warning. Under a window manager that tiles (a fake that names itself i3, as the X11 backend
+// reads it) that is where the window manager keeps them: the notice says they weren't placed, and
+// why, rather than calling the layout applied.
+TEST(LayoutCommandsTilingTest, FramesAWindowManagerKeepsAreNotCalledPlacedWhenItTiles) {
+  const std::string limitation =
+      "i3 is a tiling window manager: it places tiled windows itself, so Stowmere can place only "
+      "floating windows.";
+  struct Case {
+    const char* manager;
+    UserNotice::Kind kind;
+    std::string message;
+  };
+  for (const auto& [manager, kind, message] : std::vector<Case>{
+           {"i3", UserNotice::Kind::warning,
+            "0 windows placed; 9 windows couldn’t be placed.\n" + limitation},
+           {"Openbox", UserNotice::Kind::success, "“Work” was applied."},
+       }) {
+    SCOPED_TRACE(manager);
+    ModelHarness harness;
+    harness.windowManager = [manager = std::string(manager)] {
+      return describeWindowManager(manager);
+    };
+    harness.start();
+    harness.save("Work");
+    harness.edit([](World& world) {
+      userShuffle(world, 7);
+      // Moves and sizes are ignored: every window stays where it is, on its Desktop.
+      for (auto& window : world.windows) {
+        window.position = FrameResponse::ignores;
+        window.size = FrameResponse::ignores;
+      }
+    });
+    harness.model->applyProfile(harness.profile("Work"));
+    harness.settle();
+    const auto& report = harness.model->state().lastRestoreReport;
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->failed + report->skipped, 0) << "on their Desktops, with size warnings";
+    ASSERT_TRUE(harness.notice());
+    EXPECT_EQ(harness.notice()->kind, kind) << harness.message();
+    EXPECT_THAT(harness.message(), ::testing::StartsWith(message));
+  }
+}
+
+TEST_F(LayoutCommandsTest, AWindowManagerThatPlacesWindowsIsNamedWithoutALimitation) {
+  ModelHarness harness;
+  harness.windowManager = [] { return describeWindowManager("Openbox"); };
+  harness.start();
+  EXPECT_EQ(harness.model->state().windowManager,
+            (WindowManagerDescription{"Openbox", std::nullopt}));
+  EXPECT_FALSE(state().windowManager) << "the test desktop has no window manager of its own";
+}
+
 TEST_F(LayoutCommandsTest, ApplyPutsEveryWindowBackAndCanBeUndone) {
   harness_.save("Work");
   harness_.edit([](World& world) { userShuffle(world, 7); });

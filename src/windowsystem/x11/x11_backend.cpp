@@ -7,6 +7,7 @@
 #include "windowsystem/x11/x11_display_changes.h"
 #include "windowsystem/x11/x11_screens.h"
 #include "windowsystem/x11/x11_space_creator.h"
+#include "windowsystem/x11/x11_window_manager.h"
 #include "windowsystem/x11/x11_windows.h"
 
 namespace stowmere {
@@ -57,6 +58,9 @@ WindowSystemBackend connectX11(const std::string& display, X11BackendServices se
   backend.finderDocuments = nullptr;
   backend.displayChanges = parts->displayChanges.get();
   backend.workspaceEvents = parts->sessionEvents.get();
+  backend.windowManager = [connection = &parts->connection] {
+    return describeWindowManager(readWindowManagerName(*connection));
+  };
   backend.ownProcessIdentifier = getpid();
   backend.owner = std::move(parts);
   return backend;

@@ -322,10 +322,14 @@ bool X11WindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t sp
   return client.desktop && std::int64_t{*client.desktop} == address->desktop;
 }
 
-bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request,
-                                 xcb_ewmh_moveresize_window_opt_flags_t flags) {
+bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request) {
   // North-west gravity: the window manager puts the frame's top-left at (x, y). Source 2 says a
-  // user's tool asks, which window managers honour over their placement policies.
+  // user's tool asks, which window managers honour over their placement policies. Every request
+  // gives the position and the size: Fluxbox reads one without a size as a resize of the client to
+  // the frame's height, and the window grows by its title bar.
+  const auto flags = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
+      XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y |
+      XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
   xcb_ewmh_request_moveresize_window(
       connection_.ewmh(), connection_.screenNumber(), window, XCB_GRAVITY_NORTH_WEST,
       XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER, flags, static_cast<std::uint32_t>(asSigned(request.x)),
@@ -361,9 +365,8 @@ void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t 
   bool sent = true;
   if (from->id != target->id) {
     const auto moved = movedBetweenDisplays(frame, from->frame, target->frame);
-    sent = moveResize(window, moveResizeFor(moved, client.extents, reading.origin),
-                      static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
-                          XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y));
+    // The frame keeps its size, so the client's size is the one it has.
+    sent = moveResize(window, moveResizeFor(moved, client.extents, reading.origin));
   }
   xcb_flush(connection_.get());
   if (!sent || !connection_.usable()) throw operationFailed(windowSystemMessages::moveFailed());
@@ -375,19 +378,16 @@ void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, 
   const auto window = static_cast<xcb_window_t>(windowNumber);
   const WindowFrame frame{double(x), double(y), double(width), double(height)};
   const auto request = moveResizeFor(frame, client.extents, origin());
-  const auto position = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
-      XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y);
-  const auto size = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
-      XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
-  const auto setPosition = [&] {
-    if (!client.canMove || !moveResize(window, request, position))
-      throw operationFailed(windowSystemMessages::positionFailed());
-  };
-  setPosition();
+  // First the position at the size the window has, so the size is then asked for where the window
+  // will be (a window manager may bound it by the monitor), then position and size together.
+  auto move = request;
+  move.width = client.geometry.width;
+  move.height = client.geometry.height;
+  if (!client.canMove || !moveResize(window, move))
+    throw operationFailed(windowSystemMessages::positionFailed());
   if (!client.canResize || request.width <= 0 || request.height <= 0 ||
-      !moveResize(window, request, size))
+      !moveResize(window, request))
     throw operationFailed(windowSystemMessages::sizeFailed());
-  setPosition();
 }
 
 void X11WindowSystem::focusDisplay(std::int64_t displayIndex) {

@@ -89,9 +89,9 @@ class X11WindowSystem final : public WindowSystemControlling {
   std::vector<ManagedWindow> readRecords(
       const std::vector<xcb_window_t>& windows,
       const std::function<bool(const ClientWindow&)>& keep = nullptr);
-  // Sends `_NET_MOVERESIZE_WINDOW` for the parts in `flags`; false when the connection failed.
-  bool moveResize(xcb_window_t window, const MoveResize& request,
-                  xcb_ewmh_moveresize_window_opt_flags_t flags);
+  // Sends `_NET_MOVERESIZE_WINDOW` with the position and the size; false when the connection
+  // failed.
+  bool moveResize(xcb_window_t window, const MoveResize& request);
   Point origin();
 
   X11Connection& connection_;

@@ -8,20 +8,13 @@
 set -euo pipefail
 stowmere=$1
 client=$2
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/stowmere_clients.sh"
 fail() {
   echo "agent_round_trip: $*" >&2
   echo "--- agent output:" >&2; cat "$work/agent.out" >&2 || true
   echo "--- agent log:" >&2; cat "$work/agent.err" >&2 || true
   exit 1
 }
-run() { "$stowmere" --window-system x11 --data-dir "$work/data" --config-dir "$work/config" "$@"; }
 place() { wmctrl -lG | awk '$NF == "AgentWindow" {print $2, $3, $4, $5, $6}'; }
 # Waits until the agent has printed `text` `count` times.
 wait_for() {
