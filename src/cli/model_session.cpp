@@ -141,7 +141,9 @@ ExitStatus printOutcome(const CommandContext& context, const std::optional<UserN
                         nlohmann::json extra) {
   if (context.options.json) {
     if (notice) extra["notice"] = agent::noticeToJson(*notice);
-    context.streams.out << extra.dump(2) << '\n';
+    // A window title that isn't UTF-8 (X11's legacy WM_NAME) is replaced, not a crash.
+    context.streams.out << extra.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                        << '\n';
   } else if (notice) {
     auto& stream =
         notice->kind == UserNotice::Kind::failure ? context.streams.err : context.streams.out;
