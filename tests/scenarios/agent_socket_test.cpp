@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "agent_fixture.h"
@@ -239,6 +240,43 @@ TEST_F(AgentSocketTest, AStaleSocketIsReplacedAndALiveOneNever) {
   agent.signal(SIGTERM);
   EXPECT_EQ(agent.wait(kPatience), 0) << agent.err();
   EXPECT_TRUE(socketPath().empty());  // an agent that ends takes its socket with it
+}
+
+// An agent of another version of Stowmere: the command says so instead of guessing.
+TEST_F(AgentSocketTest, AnAgentOfAnotherProtocolVersionGetsAClearMessage) {
+  {
+    auto agent = startAgent();
+    agent.signal(SIGTERM);
+    ASSERT_EQ(agent.wait(kPatience), 0);
+  }
+  // The socket where the agent had it, greeting as a later agent would.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  for (const auto& entry : fs::directory_iterator(folder / "run" / "stowmere")) {
+    if (entry.path().extension() == ".lock") {
+      auto socket = entry.path();
+      socket.replace_extension(".sock");
+      std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    }
+  }
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  std::thread later([fd] {
+    const int connection = ::accept(fd, nullptr, nullptr);
+    const std::string hello = R"({"type": "hello", "version": 2, "pid": 4321})"
+                              "\n";
+    [[maybe_unused]] auto sent = ::send(connection, hello.data(), hello.size(), MSG_NOSIGNAL);
+    ::close(connection);
+  });
+  const auto applied = onDesktop({"apply", "Work"});
+  later.join();
+  ::close(fd);
+  EXPECT_EQ(applied.exitCode, 1);
+  EXPECT_EQ(applied.err,
+            "The running agent (process 4321) speaks version 2 of the agent protocol, and this "
+            "stowmere version 1. Restart the agent (“stowmere run”) so that both are the same "
+            "version of Stowmere.\n");
 }
 
 // A real second user, where the tests run as root: the agent refuses it before reading a byte.
