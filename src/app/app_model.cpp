@@ -1,5 +1,6 @@
 #include "app/app_model.h"
 
+#include "model/errors.h"
 #include "model/localization.h"
 #include "model/profile_name.h"
 #include "ui/status_texts.h"
@@ -123,6 +124,14 @@ void AppModel::refresh() {
     fail(std::current_exception());
   }
   context_.changed();
+}
+
+StowmereProfile AppModel::layoutNamed(const std::string& name) const {
+  const auto wanted = trimmedComposed(name);
+  for (const auto& profile : context_.state.profiles) {
+    if (trimmedComposed(profile.name) == wanted) return profile;
+  }
+  throw StowmereError::profileNotFound(name);
 }
 
 std::string AppModel::displayName(const std::string& uuid,

@@ -89,6 +89,9 @@ class AppModel {
   }
   void undoLastLayout() { apply_.undoLastLayout(); }
   bool ensureSpaceOrderIsStable() { return setup_.ensureSpaceOrderIsStable(); }
+  // The stored layout of that name (trimmed and composed as names are stored), or the not-found
+  // error (StowmereError) with the name as given.
+  StowmereProfile layoutNamed(const std::string& name) const;
 
   // Automatic checks: queued while an operation runs, run once the model is idle.
   void requestTopologyCheck(AutomaticTopologyCheckReason reason) { checks_.request(reason); }

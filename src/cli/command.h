@@ -42,5 +42,8 @@ CommandRegistration addSimCommand(CLI::App& app);
 std::vector<CommandRegistration> addLayoutCommands(CLI::App& app);
 // run: the agent.
 CommandRegistration addAgentCommand(CLI::App& app);
+// undo and events: what only a running agent can answer.
+CommandRegistration addUndoCommand(CLI::App& app);
+CommandRegistration addEventsCommand(CLI::App& app);
 
 }  // namespace stowmere::cli

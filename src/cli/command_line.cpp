@@ -27,7 +27,9 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
 
   std::vector<CommandRegistration> commands{addListCommand(app)};
   for (auto& command : addLayoutCommands(app)) commands.push_back(std::move(command));
+  commands.push_back(addUndoCommand(app));
   commands.push_back(addAgentCommand(app));
+  commands.push_back(addEventsCommand(app));
   commands.push_back(addSimCommand(app));
 
   try {

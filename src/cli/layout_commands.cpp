@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "app/agent_protocol.h"
+#include "cli/agent_client.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
 #include "model/localization.h"
@@ -34,19 +36,31 @@ ui::DisplayNaming namingOf(const AppModel& model) {
                   std::int64_t number) { return model.displayName(uuid, saved, number); };
 }
 
-nlohmann::json eventJson(const RestoreEvent& event) {
-  static constexpr const char* kinds[] = {"success", "warning", "failure", "info"};
-  return {{"kind", kinds[static_cast<int>(event.kind)]}, {"message", event.message}};
+// An apply's result: the report window by window on standard error (as progress detail: the
+// notice on standard output stays the result), or with --json in the object beside the notice.
+ExitStatus printApplied(const CommandContext& context, const std::optional<UserNotice>& notice,
+                        const std::optional<RestoreReport>& report) {
+  nlohmann::json extra = nlohmann::json::object();
+  if (report) {
+    extra["report"] = agent::reportToJson(*report);
+    if (!context.options.json) {
+      for (const auto& event : report->events) context.streams.err << event.message << '\n';
+    }
+  }
+  return printOutcome(context, notice, std::move(extra));
 }
 
-nlohmann::json reportJson(const RestoreReport& report) {
-  nlohmann::json events = nlohmann::json::array();
-  for (const auto& event : report.events) events.push_back(eventJson(event));
-  return {{"restored", report.restored},
-          {"skipped", report.skipped},
-          {"failed", report.failed},
-          {"createdSpaces", report.createdSpaces},
-          {"events", std::move(events)}};
+// Through the running agent when there is one, with its result printed by `print`; otherwise
+// `inProcess`.
+ExitStatus routed(const CommandContext& context, const agent::Request& request,
+                  const std::function<ExitStatus(const agent::Result&)>& print,
+                  const std::function<ExitStatus()>& inProcess) {
+  if (const auto status = throughAgent(context, request, print)) return *status;
+  return inProcess();
+}
+
+std::function<ExitStatus(const agent::Result&)> printingNotice(const CommandContext& context) {
+  return [&context](const agent::Result& result) { return printOutcome(context, result.notice); };
 }
 
 const char* matchName(WindowMatchReason reason) {
@@ -119,7 +133,7 @@ nlohmann::json planJson(const RestorePlan& plan) {
         {"bundleIdentifier",
          saved.bundleIdentifier ? nlohmann::json(*saved.bundleIdentifier) : nlohmann::json()},
         {"title", saved.title},
-        {"event", eventJson(plannedEvent(placement))}};
+        {"event", agent::restoreEventToJson(plannedEvent(placement))}};
     const auto& outcome = placement.outcome.outcome;
     if (const auto planned = plannedTarget(plan, placement)) {
       const auto& target = planned->target;
@@ -226,36 +240,42 @@ ExitStatus planApply(const CommandContext& context, ModelSession& session,
 }
 
 ExitStatus save(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-    session.model().setProfileName(arguments.name);
-    session.model().saveCurrentLayout();
-    session.runUntilIdle();
-    return session.finish();
+  return routed(context, {agent::Command::save, arguments.name}, printingNotice(context), [&] {
+    return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
+      session.model().setProfileName(arguments.name);
+      session.model().saveCurrentLayout();
+      session.runUntilIdle();
+      return session.finish();
+    });
   });
 }
 
 ExitStatus update(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-    session.model().updateProfile(session.layoutNamed(arguments.name));
-    session.runUntilIdle();
-    return session.finish();
+  return routed(context, {agent::Command::update, arguments.name}, printingNotice(context), [&] {
+    return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
+      session.model().updateProfile(session.layoutNamed(arguments.name));
+      session.runUntilIdle();
+      return session.finish();
+    });
   });
 }
 
 ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-    if (arguments.dryRun) return planApply(context, session, session.layoutNamed(arguments.name));
-    session.model().applyProfile(session.layoutNamed(arguments.name));
-    session.runUntilIdle();
-    nlohmann::json extra = nlohmann::json::object();
-    if (const auto& report = session.state().lastRestoreReport)
-      extra["report"] = reportJson(*report);
-    if (!context.options.json && session.state().lastRestoreReport) {
-      // The report window by window, as progress detail: the notice on stdout stays the result.
-      for (const auto& event : session.state().lastRestoreReport->events)
-        context.streams.err << event.message << '\n';
-    }
-    return session.finish(std::move(extra));
+  if (arguments.dryRun) {
+    // A dry run changes nothing, so it never needs to wait for the agent: it reads in-process.
+    return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
+      return planApply(context, session, session.layoutNamed(arguments.name));
+    });
+  }
+  const auto printResult = [&](const agent::Result& result) {
+    return printApplied(context, result.notice, result.report);
+  };
+  return routed(context, {agent::Command::apply, arguments.name}, printResult, [&] {
+    return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
+      session.model().applyProfile(session.layoutNamed(arguments.name));
+      session.runUntilIdle();
+      return printApplied(context, session.state().notice, session.state().lastRestoreReport);
+    });
   });
 }
 
@@ -340,55 +360,57 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
   });
 }
 
-ExitStatus status(const CommandContext& context) {
-  return inSession(context, WindowSystemNeed::reported, [&](ModelSession& session) {
-    const auto& state = session.state();
-    const auto conditions =
-        ui::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
-                            state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
-    const auto& choice = session.windowSystemChoice();
-    auto& out = context.streams.out;
-    if (context.options.json) {
-      nlohmann::json displays = nlohmann::json::array();
-      for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID) {
-        displays.push_back({{"uuid", uuid}, {"name", name}});
-      }
-      nlohmann::json document{{"runtimeMessage", state.runtimeMessage},
-                              {"runtimeReady", state.runtimeReady},
-                              {"connectedDisplayCount", state.connectedDisplayCount},
-                              {"displays", std::move(displays)}};
-      for (const auto& condition : conditions) document[condition.key] = condition.met;
-      document["windowSystem"] = {
-          {"identifier",
-           choice.request ? nlohmann::json(choice.request->backend.identifier) : nlohmann::json()},
-          {"name", choice.name() ? nlohmann::json(*choice.name()) : nlohmann::json()},
-          {"reason", choice.reason}};
-      const auto& manager = state.windowManager;
-      document["windowManager"] =
-          manager ? nlohmann::json{{"name", manager->name ? nlohmann::json(*manager->name)
-                                                          : nlohmann::json()},
-                                   {"limitation", manager->limitation
-                                                      ? nlohmann::json(*manager->limitation)
-                                                      : nlohmann::json()}}
-                  : nlohmann::json();
-      if (state.notice) document["notice"] = noticeJson(*state.notice);
-      out << document.dump(2) << '\n';
-      return ExitStatus::success;
-    }
-    out << state.runtimeMessage << '\n';
-    out << ui::windowSystemLine(choice.name(), choice.reason) << '\n';
-    if (const auto& manager = state.windowManager) {
-      if (manager->name) out << ui::windowManagerLine(*manager->name) << '\n';
-      if (manager->limitation) out << "✗ " << *manager->limitation << '\n';
-    }
-    const auto identifier =
-        choice.request ? std::optional(choice.request->backend.identifier) : std::nullopt;
-    for (const auto& condition : ui::shownSetupConditions(conditions, identifier)) {
-      out << (condition.met ? "✓ " : "✗ ") << condition.title << ": " << condition.line << '\n';
-    }
-    for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID)
-      out << "  " << name << " (" << uuid << ")\n";
+// The setup conditions as `status` tells them; the document has every one of them.
+std::vector<ui::SetupCondition> conditionsOf(const nlohmann::json& document) {
+  return ui::setupConditions(document.value("accessibilityTrusted", false),
+                             document.value("separateSpacesEnabled", false),
+                             document.value("spaceOrderStable", false));
+}
+
+std::optional<std::string> optionalText(const nlohmann::json& value) {
+  return value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
+}
+
+// The status as text, from its document: in-process and through the agent alike.
+ExitStatus printStatus(const CommandContext& context, const nlohmann::json& document) {
+  auto& out = context.streams.out;
+  if (context.options.json) {
+    out << document.dump(2) << '\n';
     return ExitStatus::success;
+  }
+  const auto& windowSystem = document.at("windowSystem");
+  out << document.value("runtimeMessage", "") << '\n';
+  out << ui::windowSystemLine(optionalText(windowSystem.at("name")),
+                              windowSystem.value("reason", ""))
+      << '\n';
+  if (const auto manager = document.value("windowManager", nlohmann::json()); manager.is_object()) {
+    if (const auto name = optionalText(manager.value("name", nlohmann::json())))
+      out << ui::windowManagerLine(*name) << '\n';
+    if (const auto limitation = optionalText(manager.value("limitation", nlohmann::json())))
+      out << "✗ " << *limitation << '\n';
+  }
+  for (const auto& condition : ui::shownSetupConditions(
+           conditionsOf(document), optionalText(windowSystem.at("identifier")))) {
+    out << (condition.met ? "✓ " : "✗ ") << condition.title << ": " << condition.line << '\n';
+  }
+  for (const auto& display : document.at("displays")) {
+    out << "  " << display.value("name", "") << " (" << display.value("uuid", "") << ")\n";
+  }
+  return ExitStatus::success;
+}
+
+ExitStatus status(const CommandContext& context) {
+  const auto print = [&](const agent::Result& result) {
+    if (!result.status) return reportFailure(context, localized("The agent sent no status."));
+    return printStatus(context, *result.status);
+  };
+  return routed(context, {agent::Command::status, {}}, print, [&] {
+    return inSession(context, WindowSystemNeed::reported, [&](ModelSession& session) {
+      auto document = statusDocument(session.state(), session.windowSystemChoice());
+      if (const auto& notice = session.state().notice)
+        document["notice"] = agent::noticeToJson(*notice);
+      return printStatus(context, document);
+    });
   });
 }
 
@@ -400,6 +422,35 @@ CLI::App* withName(CLI::App& app, const char* command, const char* description,
 }
 
 }  // namespace
+
+nlohmann::json statusDocument(const AppModelState& state, const WindowSystemChoice& choice) {
+  nlohmann::json displays = nlohmann::json::array();
+  for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID) {
+    displays.push_back({{"uuid", uuid}, {"name", name}});
+  }
+  nlohmann::json document{{"runtimeMessage", state.runtimeMessage},
+                          {"runtimeReady", state.runtimeReady},
+                          {"connectedDisplayCount", state.connectedDisplayCount},
+                          {"displays", std::move(displays)}};
+  const auto conditions =
+      ui::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
+                          state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
+  for (const auto& condition : conditions) document[condition.key] = condition.met;
+  document["windowSystem"] = {
+      {"identifier",
+       choice.request ? nlohmann::json(choice.request->backend.identifier) : nlohmann::json()},
+      {"name", choice.name() ? nlohmann::json(*choice.name()) : nlohmann::json()},
+      {"reason", choice.reason}};
+  const auto optional = [](const std::optional<std::string>& text) {
+    return text ? nlohmann::json(*text) : nlohmann::json();
+  };
+  const auto& manager = state.windowManager;
+  document["windowManager"] = manager
+                                  ? nlohmann::json{{"name", optional(manager->name)},
+                                                   {"limitation", optional(manager->limitation)}}
+                                  : nlohmann::json();
+  return document;
+}
 
 std::vector<CommandRegistration> addLayoutCommands(CLI::App& app) {
   auto arguments = std::make_shared<LayoutArguments>();

@@ -2,23 +2,15 @@
 
 #include <csignal>
 
+#include "app/agent_protocol.h"
 #include "model/errors.h"
 #include "model/profile_name.h"
 #include "platform/linux/logind_session_events.h"
+#include "platform/locations.h"
 
 namespace stowmere::cli {
 
 namespace {
-
-std::string kindName(UserNotice::Kind kind) {
-  switch (kind) {
-    case UserNotice::Kind::success: return "success";
-    case UserNotice::Kind::warning: return "warning";
-    case UserNotice::Kind::failure: return "failure";
-    case UserNotice::Kind::info: return "info";
-  }
-  return "info";
-}
 
 ExitStatus exitStatusOf(const std::optional<UserNotice>& notice) {
   if (!notice) return ExitStatus::success;
@@ -37,15 +29,12 @@ class SessionError final : public DescribedFailure {
 
 }  // namespace
 
-nlohmann::json noticeJson(const UserNotice& notice) {
-  return {{"kind", kindName(notice.kind)}, {"message", notice.message}};
-}
-
 ExitStatus reportFailure(const CommandContext& context, const std::string& message) {
   if (context.options.json) {
-    context.streams.out
-        << nlohmann::json{{"notice", noticeJson({UserNotice::Kind::failure, message})}}.dump(2)
-        << '\n';
+    context.streams.out << nlohmann::json{{"notice", agent::noticeToJson(
+                                                         {UserNotice::Kind::failure, message})}}
+                               .dump(2)
+                        << '\n';
   } else {
     context.streams.err << message << '\n';
   }
@@ -83,6 +72,7 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
       waiting_ = false;
       loop_.quit();
     }
+    if (changeObserver_) changeObserver_();
   });
 
   if (need == WindowSystemNeed::reported) return;
@@ -97,11 +87,7 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
 ModelSession::~ModelSession() { model().setChangeHandler({}); }
 
 StowmereProfile ModelSession::layoutNamed(const std::string& name) {
-  const auto wanted = trimmedComposed(name);
-  for (const auto& profile : state().profiles) {
-    if (trimmedComposed(profile.name) == wanted) return profile;
-  }
-  throw StowmereError::profileNotFound(name);
+  return model().layoutNamed(name);
 }
 
 void ModelSession::onNotice(std::function<void(const UserNotice&)> handler) {
@@ -109,8 +95,9 @@ void ModelSession::onNotice(std::function<void(const UserNotice&)> handler) {
   noticeHandler_ = std::move(handler);
 }
 
-void ModelSession::runAgent() {
-  loop_.watchSignals({SIGINT, SIGTERM}, [this](int) {
+void ModelSession::runAgent(std::function<void()> stopping) {
+  loop_.watchSignals({SIGINT, SIGTERM}, [this, stopping = std::move(stopping)](int) {
+    if (!stopping_ && stopping) stopping();
     // A second signal while an apply winds down ends the loop at once; the background runner
     // still waits for the cancelled apply when the session ends.
     if (stopping_ || !state().isBusy) {
@@ -147,16 +134,27 @@ void ModelSession::runUntilIdle() {
 }
 
 ExitStatus ModelSession::finish(nlohmann::json extra) {
-  const auto& notice = state().notice;
-  if (context_.options.json) {
-    if (notice) extra["notice"] = noticeJson(*notice);
-    context_.streams.out << extra.dump(2) << '\n';
+  return printOutcome(context_, state().notice, std::move(extra));
+}
+
+ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
+                        nlohmann::json extra) {
+  if (context.options.json) {
+    if (notice) extra["notice"] = agent::noticeToJson(*notice);
+    // A window title that isn't UTF-8 (X11's legacy WM_NAME) is replaced, not a crash.
+    context.streams.out << extra.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
+                        << '\n';
   } else if (notice) {
     auto& stream =
-        notice->kind == UserNotice::Kind::failure ? context_.streams.err : context_.streams.out;
+        notice->kind == UserNotice::Kind::failure ? context.streams.err : context.streams.out;
     stream << notice->message << '\n';
   }
   return exitStatusOf(notice);
+}
+
+std::filesystem::path profilesFolder(const CommandContext& context) {
+  if (!context.options.dataDir.empty()) return context.options.dataDir;
+  return defaultProfilesDirectory(context.environment, nativeLocationConvention());
 }
 
 }  // namespace stowmere::cli

@@ -58,15 +58,18 @@ class ModelSession {
   // Calls `handler` with every notice the model sets from now on, also one set again with the
   // same text.
   void onNotice(std::function<void(const UserNotice&)> handler);
+  // Calls `observer` after every change of the model's state, after the session's own handling;
+  // an empty one ends that.
+  void onChange(std::function<void()> observer) { changeObserver_ = std::move(observer); }
   // Runs the event loop as the agent until SIGINT or SIGTERM. A running apply is then cancelled
   // through its token, and the loop ends once the model is idle, so nothing is left half-done.
-  void runAgent();
+  // `stopping` is called at the first signal.
+  void runAgent(std::function<void()> stopping = {});
   // The main loop, for signal watches and more descriptors, and the file watching over it.
   SdEventLoop& loop() { return loop_; }
   FileWatching& fileWatching() { return fileWatching_; }
 
-  // Prints the notice the command left (human: on stdout, a failure on stderr; --json: one object
-  // with `notice` and the extra members) and returns the exit status its kind means.
+  // Prints the notice the command left, as `printOutcome` does.
   ExitStatus finish(nlohmann::json extra = nlohmann::json::object());
 
  private:
@@ -81,6 +84,7 @@ class ModelSession {
   bool waiting_ = false;
   std::optional<std::string> lastLabel_;
   std::function<void(const UserNotice&)> noticeHandler_;
+  std::function<void()> changeObserver_;
   std::uint64_t noticesSeen_ = 0;
   bool stopping_ = false;  // the agent was asked to end
 };
@@ -90,8 +94,18 @@ ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
                      const std::function<ExitStatus(ModelSession&)>& command,
                      bool runsAgent = false, const ServiceReplacements& replacements = {});
 
-// The JSON form of a notice: {"kind": "success" | "warning" | "failure" | "info", "message"}.
-nlohmann::json noticeJson(const UserNotice& notice);
+// Prints the notice a command left (human: on stdout, a failure on stderr; --json: one object
+// with `notice` and the extra members) and returns the exit status its kind means. In-process and
+// through the agent alike.
+ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
+                        nlohmann::json extra = nlohmann::json::object());
+
+// What `status --json` prints (without a notice): the runtime, the setup conditions, the
+// displays and the window system. The agent answers a status request with it.
+nlohmann::json statusDocument(const AppModelState& state, const WindowSystemChoice& choice);
+
+// The layout folder the options name, for the one-agent-per-folder rule and the agent's socket.
+std::filesystem::path profilesFolder(const CommandContext& context);
 
 // Reports a failure that never reached the model (a bad name, a missing window system) the way
 // a failure notice is reported.

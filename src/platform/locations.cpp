@@ -70,21 +70,33 @@ void ensurePrivateFolder(const fs::path& folder) {
   }
 }
 
-}  // namespace
-
-fs::path agentLockPath(const EnvironmentLookup& environment, const fs::path& profilesFolder) {
-  fs::path folder;
+// $XDG_RUNTIME_DIR/stowmere, or /tmp/stowmere-UID without it.
+fs::path agentRuntimeFolder(const EnvironmentLookup& environment) {
   if (const auto runtime = environment("XDG_RUNTIME_DIR");
       runtime && fs::path(*runtime).is_absolute()) {
-    folder = fs::path(*runtime) / "stowmere";
-  } else {
-    folder = fs::path("/tmp") / fmt::format("stowmere-{}", ::getuid());
+    return fs::path(*runtime) / "stowmere";
   }
-  ensurePrivateFolder(folder);
+  return fs::path("/tmp") / fmt::format("stowmere-{}", ::getuid());
+}
+
+// "agent-HASH.EXTENSION" for the layout folder.
+std::string agentFileName(const fs::path& profilesFolder, std::string_view extension) {
   auto key = fs::absolute(profilesFolder).lexically_normal();
   // "/a/b/" and "/a/b" are one folder.
   if (!key.has_filename() && key != key.root_path()) key = key.parent_path();
-  return folder / fmt::format("agent-{:016x}.lock", fnv1a(key.string()));
+  return fmt::format("agent-{:016x}.{}", fnv1a(key.string()), extension);
+}
+
+}  // namespace
+
+fs::path agentLockPath(const EnvironmentLookup& environment, const fs::path& profilesFolder) {
+  const auto folder = agentRuntimeFolder(environment);
+  ensurePrivateFolder(folder);
+  return folder / agentFileName(profilesFolder, "lock");
+}
+
+fs::path agentSocketPath(const EnvironmentLookup& environment, const fs::path& profilesFolder) {
+  return agentRuntimeFolder(environment) / agentFileName(profilesFolder, "sock");
 }
 
 LocationConvention nativeLocationConvention() {

@@ -44,4 +44,9 @@ class UnsafeRuntimeFolderError final : public DescribedFailure {
 std::filesystem::path agentLockPath(const EnvironmentLookup& environment,
                                     const std::filesystem::path& profilesFolder);
 
+// The agent's socket beside its lock file: agent-HASH.sock. Creates nothing: the agent makes the
+// folder when it takes the lock, and a client finds no socket where there is no folder.
+std::filesystem::path agentSocketPath(const EnvironmentLookup& environment,
+                                      const std::filesystem::path& profilesFolder);
+
 }  // namespace stowmere

@@ -5,72 +5,15 @@
 #include <csignal>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <sys/stat.h>
 
-#include "support/process.h"
-#include "support/temporary_folder.h"
+#include "agent_fixture.h"
 
 namespace stowmere::testing {
 namespace {
 
-using namespace std::chrono_literals;
-using nlohmann::json;
 using ::testing::HasSubstr;
 
-constexpr const char* kStudio = "9A1B7F3C-5E2D-4F6A-8B1C-3D4E5F6A7B8C";
-// Generous: the agent waits for the displays to settle (about 0.75 s) and then applies in real
-// time, on a machine that may be busy with other tests.
-constexpr auto kPatience = 30s;
-
-class AgentTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(stowmere({"sim", "init", world, "--preset", "demo"}).exitCode, 0);
-    const auto saved = stowmere({"--window-system", "sim:" + world, "save", "Work"});
-    ASSERT_EQ(saved.exitCode, 0) << saved.err;
-    const auto automatic = stowmere({"--window-system", "sim:" + world, "auto", "Work", "on"});
-    ASSERT_EQ(automatic.exitCode, 0) << automatic.err;
-  }
-
-  ProcessResult stowmere(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--data-dir", (folder / "data").string(), "--config-dir",
-                               (folder / "config").string()});
-    return runStowmere(args, environment());
-  }
-  std::map<std::string, std::string> environment() const {
-    return {{"XDG_RUNTIME_DIR", (folder / "run").string()}};
-  }
-  std::vector<std::string> agentArguments() const {
-    return {"--data-dir",
-            (folder / "data").string(),
-            "--config-dir",
-            (folder / "config").string(),
-            "--window-system",
-            "sim:" + world,
-            "run"};
-  }
-
-  // Every window's display and frame.
-  json places() const {
-    const auto shown = stowmere({"sim", "show", world, "--json"});
-    EXPECT_EQ(shown.exitCode, 0) << shown.err;
-    json result = json::object();
-    const auto desktop = json::parse(shown.out);
-    for (const auto& window : desktop.at("windows")) {
-      result[std::to_string(window.at("id").get<std::int64_t>())] = {window.at("display"),
-                                                                     window.at("frame")};
-    }
-    return result;
-  }
-
-  TemporaryFolder folder;
-  std::string world = (folder / "world.json").string();
-};
-
 TEST_F(AgentTest, PutsTheWindowsBackWhenTheDisplayReturnsAndAfterWake) {
-  ::mkdir((folder / "run").c_str(), 0700);
-  ::mkdir((folder / "agent").c_str(), 0700);
   const auto saved = places();
   auto agent = startStowmere(agentArguments(), folder / "agent", environment());
   const auto applied = "“Work” was applied automatically.";
@@ -110,8 +53,6 @@ TEST_F(AgentTest, PutsTheWindowsBackWhenTheDisplayReturnsAndAfterWake) {
 // Ending the agent while it applies stops the apply through its token and waits for it: the
 // agent exits 0 and the desktop's file is whole.
 TEST_F(AgentTest, SigtermDuringAnApplyStopsItAndEndsCleanly) {
-  ::mkdir((folder / "run").c_str(), 0700);
-  ::mkdir((folder / "agent").c_str(), 0700);
   auto agent = startStowmere(agentArguments(), folder / "agent", environment());
   ASSERT_TRUE(agent.waitForOutput("“Work” was applied automatically.", kPatience))
       << agent.out() << agent.err();

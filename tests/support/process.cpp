@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -144,8 +145,14 @@ RunningProcess::RunningProcess(const std::string& program, const std::vector<std
     throw std::runtime_error("could not start " + program + ": " + std::strerror(spawned));
 }
 
+RunningProcess::RunningProcess(RunningProcess&& other) noexcept
+    : outPath_(std::move(other.outPath_)),
+      errPath_(std::move(other.errPath_)),
+      pid_(std::exchange(other.pid_, 0)),
+      status_(other.status_) {}
+
 RunningProcess::~RunningProcess() {
-  if (status_) return;
+  if (status_ || pid_ == 0) return;
   ::kill(pid_, SIGKILL);
   reap(true);
 }

@@ -37,6 +37,9 @@ class RunningProcess {
   ~RunningProcess();
   RunningProcess(const RunningProcess&) = delete;
   RunningProcess& operator=(const RunningProcess&) = delete;
+  // The moved-from object no longer owns the process.
+  RunningProcess(RunningProcess&& other) noexcept;
+  RunningProcess& operator=(RunningProcess&&) = delete;
 
   std::string out() const;
   std::string err() const;

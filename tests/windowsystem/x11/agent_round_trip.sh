@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The agent on a real X desktop (run inside scripts/x11-session.sh): with a layout automatic for
 # the two connected monitors, the right-hand monitor is removed and added again after a window was
-# moved away; the agent must put the window back by itself, and end with
-# status 0 on SIGTERM.
+# moved away; the agent must put the window back by itself. Then `apply` and `undo` from the
+# command line go through the agent, which ends with status 0 on SIGTERM.
 #
 #   agent_round_trip.sh STOWMERE X11_TEST_CLIENT
 set -euo pipefail
@@ -53,6 +53,21 @@ xrandr --setmonitor R "$right" none > /dev/null
 wait_for "$applied" 2
 sleep 0.3
 [[ "$(place)" == "$saved" ]] || fail "the window is at $(place), saved at $saved"
+
+# From the command line, through the agent: apply puts the window back, undo moves it away again.
+wmctrl -r AgentWindow -e 0,900,500,400,250
+sleep 0.3
+moved=$(place)
+[[ "$moved" != "$saved" ]] || fail "the window did not move away"
+XDG_RUNTIME_DIR="$work/runtime" run apply Work > "$work/apply.out" 2>&1 ||
+  fail "apply through the agent failed: $(cat "$work/apply.out")"
+grep -q -F "“Work” was applied." "$work/agent.out" || fail "the apply did not go through the agent"
+sleep 0.3
+[[ "$(place)" == "$saved" ]] || fail "apply left the window at $(place), saved at $saved"
+XDG_RUNTIME_DIR="$work/runtime" run undo > "$work/undo.out" 2>&1 ||
+  fail "undo through the agent failed: $(cat "$work/undo.out")"
+sleep 0.3
+[[ "$(place)" == "$moved" ]] || fail "undo left the window at $(place), it was at $moved"
 
 kill -TERM "$agent"
 status=0

@@ -35,9 +35,9 @@ run save Work || fail "save failed"
 # Scatter: other desktops, other positions, other sizes.
 wmctrl -r RoundTripA -t 2
 wmctrl -r RoundTripB -t 0
-xdotool search --name '^RoundTripC$' windowmove 1500 40 windowsize 300 200
+xdotool windowmove "$(window_id RoundTripC)" 1500 40 windowsize "$(window_id RoundTripC)" 300 200
 wmctrl -r RoundTripA -e 0,900,600,700,380
-xdotool search --name '^RoundTripD$' windowmove 100 600
+xdotool windowmove "$(window_id RoundTripD)" 100 600
 sleep 0.5
 [[ "$(places)" != "$saved" ]] || fail "the windows were not scattered"
 

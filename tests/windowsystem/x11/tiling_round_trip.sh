@@ -54,7 +54,7 @@ wmctrl -r TiledA -e 0,200,150,600,350
 sleep 0.5
 run save Floating > /dev/null 2>&1 || fail "save failed"
 floating=$(place TiledA)
-xdotool search --name '^TiledA$' windowmove 700 500 windowsize 400 250
+xdotool windowmove "$(window_id TiledA)" 700 500 windowsize "$(window_id TiledA)" 400 250
 sleep 0.5
 [[ "$(place TiledA)" != "$floating" ]] || fail "the floating window did not move"
 run apply Floating > "$work/floating.out" 2>&1 ||

@@ -1,0 +1,234 @@
+#include "app/agent_protocol.h"
+
+#include <array>
+#include <fmt/format.h>
+
+#include "model/json_fields.h"
+#include "model/localization.h"
+
+namespace stowmere::agent {
+namespace {
+
+using nlohmann::json;
+namespace io = jsonio;
+
+constexpr std::array<std::string_view, 6> kCommands{"apply", "save",   "update",
+                                                    "undo",  "status", "events"};
+constexpr std::array<std::string_view, 4> kKinds{"success", "warning", "failure", "info"};
+
+// Notices and report lines share their four kinds, in the same order.
+template <typename Kind>
+Kind kindNamed(const json& value, std::string_view key) {
+  const auto name = io::asString(value, key);
+  for (std::size_t i = 0; i < kKinds.size(); ++i) {
+    if (kKinds[i] == name) return static_cast<Kind>(i);
+  }
+  throw DecodingError(fmt::format("“{}” is not a kind", name));
+}
+
+// Invalid UTF-8 (a window title read from another program) is replaced, never a reason to fail.
+std::string line(const json& document) {
+  return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json parsed(std::string_view text) {
+  return json::parse(text.begin(), text.end());  // throws json::parse_error
+}
+
+UserNotice noticeFromJson(const json& value) {
+  io::asObject(value, "notice");
+  return {kindNamed<UserNotice::Kind>(io::requireMember(value, "kind"), "kind"),
+          io::requireString(value, "message")};
+}
+
+RestoreReport reportFromJson(const json& value) {
+  io::asObject(value, "report");
+  RestoreReport report{io::requireInt64(value, "restored"),
+                       io::requireInt64(value, "skipped"),
+                       io::requireInt64(value, "failed"),
+                       io::requireInt64(value, "createdSpaces"),
+                       {}};
+  for (const auto& event : io::asArray(io::requireMember(value, "events"), "events")) {
+    io::asObject(event, "events");
+    report.events.push_back(
+        RestoreEvent::make(kindNamed<RestoreEvent::Kind>(io::requireMember(event, "kind"), "kind"),
+                           io::requireString(event, "message")));
+  }
+  return report;
+}
+
+Event eventFromJson(const json& value) {
+  io::asObject(value, "event");
+  if (const auto* notice = io::findMember(value, "notice"))
+    return NoticeEvent{noticeFromJson(*notice)};
+  if (const auto* notification = io::findMember(value, "notification")) {
+    io::asObject(*notification, "notification");
+    return NotificationEvent{io::requireString(*notification, "title"),
+                             io::requireString(*notification, "body")};
+  }
+  if (const auto* progress = io::findMember(value, "progress"))
+    return ProgressEvent{io::asString(*progress, "progress")};
+  if (const auto* decision = io::findMember(value, "decision"))
+    return DecisionEvent{io::asString(*decision, "decision")};
+  throw DecodingError("the event is none of notice, notification, progress, decision");
+}
+
+ErrorAnswer malformed(std::string detail) {
+  return {"malformed", localized("The request isn’t one Stowmere understands: {}.", detail)};
+}
+
+}  // namespace
+
+std::string encodeRequest(const Request& request) {
+  json document{{"version", kProtocolVersion},
+                {"command", kCommands[static_cast<std::size_t>(request.command)]}};
+  if (request.command == Command::apply || request.command == Command::save ||
+      request.command == Command::update) {
+    document["name"] = request.name;
+  }
+  return line(document);
+}
+
+std::variant<Request, ErrorAnswer> decodeRequest(std::string_view text) {
+  if (text.size() > kMaxRequestBytes) return tooLongAnswer();
+  json document;
+  try {
+    document = parsed(text);
+  } catch (const json::parse_error&) {
+    return malformed(localized("it is not one line of JSON"));
+  }
+  try {
+    if (!document.is_object()) return malformed(localized("it is not a JSON object"));
+    const auto version = io::requireInt64(document, "version");
+    if (version != kProtocolVersion) {
+      return ErrorAnswer{
+          "version",
+          localized("This agent speaks version {} of the agent protocol, and the request version "
+                    "{}. Restart the agent (“stowmere run”) so that it and the command line are "
+                    "the same version of Stowmere.",
+                    kProtocolVersion, version)};
+    }
+    const auto command = io::requireString(document, "command");
+    Request request;
+    std::size_t index = 0;
+    while (index < kCommands.size() && kCommands[index] != command) ++index;
+    if (index == kCommands.size())
+      return malformed(localized("“{}” is not a command of the agent", command));
+    request.command = static_cast<Command>(index);
+    if (request.command == Command::apply || request.command == Command::save ||
+        request.command == Command::update) {
+      request.name = io::requireString(document, "name");
+    }
+    return request;
+  } catch (const DecodingError& error) {
+    return malformed(error.detail());
+  }
+}
+
+json noticeToJson(const UserNotice& notice) {
+  return {{"kind", kKinds[static_cast<std::size_t>(notice.kind)]}, {"message", notice.message}};
+}
+
+json restoreEventToJson(const RestoreEvent& event) {
+  return {{"kind", kKinds[static_cast<std::size_t>(event.kind)]}, {"message", event.message}};
+}
+
+json reportToJson(const RestoreReport& report) {
+  json events = json::array();
+  for (const auto& event : report.events) events.push_back(restoreEventToJson(event));
+  return {{"restored", report.restored},
+          {"skipped", report.skipped},
+          {"failed", report.failed},
+          {"createdSpaces", report.createdSpaces},
+          {"events", std::move(events)}};
+}
+
+json eventToJson(const Event& event) {
+  return std::visit(
+      [](const auto& value) -> json {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, NoticeEvent>) {
+          return {{"notice", noticeToJson(value.notice)}};
+        } else if constexpr (std::is_same_v<T, NotificationEvent>) {
+          return {{"notification", {{"title", value.title}, {"body", value.body}}}};
+        } else if constexpr (std::is_same_v<T, ProgressEvent>) {
+          return {{"progress", value.label}};
+        } else {
+          return {{"decision", value.message}};
+        }
+      },
+      event);
+}
+
+std::string encodeMessage(const Message& message) {
+  return line(std::visit(
+      [](const auto& value) -> json {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, Hello>) {
+          return {{"type", "hello"},
+                  {"version", value.version},
+                  {"pid", value.pid},
+                  {"windowSystem", value.windowSystem ? json(*value.windowSystem) : json()}};
+        } else if constexpr (std::is_same_v<T, Progress>) {
+          return {{"type", "progress"}, {"label", value.label}};
+        } else if constexpr (std::is_same_v<T, Result>) {
+          json document{{"type", "result"}};
+          if (value.notice) document["notice"] = noticeToJson(*value.notice);
+          if (value.report) document["report"] = reportToJson(*value.report);
+          if (value.status) document["status"] = *value.status;
+          return document;
+        } else if constexpr (std::is_same_v<T, ErrorAnswer>) {
+          return {{"type", "error"}, {"code", value.code}, {"message", value.message}};
+        } else {
+          return {{"type", "event"}, {"event", eventToJson(value)}};
+        }
+      },
+      message));
+}
+
+Message decodeMessage(std::string_view text) {
+  try {
+    const auto document = parsed(text);
+    const auto type = io::requireString(document, "type");
+    if (type == "hello") {
+      // The version is read first and alone, so that any later version is still recognised.
+      return Hello{io::requireInt64(document, "version"), io::requireInt64(document, "pid"),
+                   io::optionalString(document, "windowSystem")};
+    }
+    if (type == "progress") return Progress{io::requireString(document, "label")};
+    if (type == "result") {
+      Result result;
+      if (const auto* notice = io::findMember(document, "notice"))
+        result.notice = noticeFromJson(*notice);
+      if (const auto* report = io::findMember(document, "report"))
+        result.report = reportFromJson(*report);
+      if (const auto* status = io::findMember(document, "status")) {
+        io::asObject(*status, "status");
+        result.status = *status;
+      }
+      return result;
+    }
+    if (type == "error") {
+      return ErrorAnswer{io::requireString(document, "code"),
+                         io::requireString(document, "message")};
+    }
+    if (type == "event") return eventFromJson(io::requireMember(document, "event"));
+    throw DecodingError(fmt::format("“{}” is not a message type", type));
+  } catch (const json::parse_error&) {
+    throw ProtocolError(localized("The agent answered something that is not JSON."));
+  } catch (const DecodingError& error) {
+    throw ProtocolError(
+        localized("The agent’s answer isn’t one Stowmere understands: {}.", error.detail()));
+  }
+}
+
+ErrorAnswer tooLongAnswer() {
+  return {"too-long", localized("The request is longer than {} bytes; the connection is closed.",
+                                kMaxRequestBytes)};
+}
+
+ErrorAnswer refusedAnswer() {
+  return {"refused", localized("The agent only answers programs of the user it runs for.")};
+}
+
+}  // namespace stowmere::agent

@@ -1,0 +1,96 @@
+#pragma once
+
+// The agent's side of its socket: what command-line clients ask of the running agent goes
+// through the model's own commands, as the panel's buttons do, so the agent's undo snapshot and
+// applied layout stay right. One operation runs at a time: a request that comes while the model
+// is busy (another client's, an automatic apply) waits its turn, in the order they came. A
+// request the agent has received runs to its end even if its client goes away; only the answer is
+// then dropped. Clients that asked for events are told every notice, notification, progress label
+// and automatic decision as it happens.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "app/agent_protocol.h"
+#include "app/app_model.h"
+#include "platform/logging.h"
+
+namespace stowmere::agent {
+
+using ClientId = std::uint64_t;
+
+// The agent's connections, as the dispatcher answers them.
+class ClientConnections {
+ public:
+  virtual ~ClientConnections() = default;
+  // Sends one line (without its line feed); a client that is gone is ignored.
+  virtual void send(ClientId client, std::string line) = 0;
+  // Closes the connection once what was sent to it has gone out.
+  virtual void close(ClientId client) = 0;
+};
+
+// "There’s nothing to undo.": an undo without an apply to undo.
+std::string nothingToUndoMessage();
+
+class RequestDispatcher {
+ public:
+  // `status` builds the document a status request is answered with; `log` gets one line per
+  // request, so the agent's log says who moved the windows.
+  RequestDispatcher(AppModel& model, ClientConnections& clients, Hello hello,
+                    std::function<nlohmann::json()> status, Logging& log);
+  RequestDispatcher(const RequestDispatcher&) = delete;
+  RequestDispatcher& operator=(const RequestDispatcher&) = delete;
+
+  void connected(ClientId client);
+  void received(ClientId client, std::string_view line);
+  // The client sent a line longer than the protocol allows: it is told so, and closed.
+  void tooLong(ClientId client);
+  void disconnected(ClientId client);
+  // Called after every change of the model's state.
+  void modelChanged();
+  // Tells every client that follows the agent.
+  void publish(const Event& event);
+  // The agent is ending: waiting and new requests are refused; the running one still gets its
+  // result.
+  void stop();
+
+ private:
+  struct Waiting {
+    ClientId client = 0;
+    Request request;
+  };
+  struct Running {
+    ClientId client = 0;
+    Request request;
+    std::uint64_t noticesBefore = 0;
+    bool becameBusy = false;
+    std::optional<std::string> label;
+  };
+
+  void startNext();
+  void start(Waiting waiting);
+  void finish();
+  void answer(ClientId client, const Message& message);
+
+  AppModel& model_;
+  ClientConnections& clients_;
+  Hello hello_;
+  std::function<nlohmann::json()> status_;
+  Logging& log_;
+  std::deque<Waiting> waiting_;
+  std::optional<Running> running_;
+  std::set<ClientId> connected_;
+  std::set<ClientId> followers_;
+  bool starting_ = false;  // a request's command is being called: its changes are not its end
+  bool stopping_ = false;
+  std::uint64_t noticesSeen_ = 0;
+  std::optional<std::string> labelSeen_;
+};
+
+}  // namespace stowmere::agent

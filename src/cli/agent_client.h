@@ -1,0 +1,39 @@
+#pragma once
+
+// The command line's side of the agent's socket. When an agent runs for the layout folder and
+// the desktop a command works on, `apply`, `save`, `update`, `undo` and `status` go through it,
+// so that only one operation runs at a time and the agent's undo snapshot and applied layout stay
+// right; the command prints the agent's answer exactly as it prints its own result in-process.
+// `events` follows the agent.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/agent_protocol.h"
+#include "app/window_system_backends.h"
+#include "cli/command.h"
+
+namespace stowmere::cli {
+
+// The desktop a window system choice works on, as the agent's greeting names it:
+// "sim:/absolute/world.json", "x11:DISPLAY", "macos"; nothing when none was chosen.
+std::optional<std::string> desktopIdentity(const WindowSystemChoice& choice,
+                                           const EnvironmentLookup& environment);
+
+// Sends `request` to the agent of the command's layout folder and prints its progress labels on
+// standard error as they arrive and its result through `print`. Nothing when no agent runs there,
+// or when it works on another desktop than the command: the command then runs in-process.
+std::optional<ExitStatus> throughAgent(
+    const CommandContext& context, const agent::Request& request,
+    const std::function<ExitStatus(const agent::Result&)>& print);
+
+// An event as one line: a notice's message, a notification's "TITLE: BODY", a progress label, or
+// an automatic decision's log line.
+std::string eventLine(const agent::Event& event);
+
+// A notice or notification text on one line: the support code a notice keeps on a line of its own
+// follows the message after " · ".
+std::string oneLine(std::string text);
+
+}  // namespace stowmere::cli

@@ -1,0 +1,229 @@
+// The agent's requests on the demo desktop, in virtual time: each runs through the model's own
+// command and is answered with its progress and the notice it left; one operation at a time, in
+// the order they came; a client that goes away doesn't stop its apply; followers hear everything.
+
+#include "app/agent_requests.h"
+
+#include <map>
+#include <vector>
+
+#include "app_model_harness.h"
+#include "storage/profile_store.h"
+
+namespace stowmere::agent {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The connections, as the decoded messages each client was sent.
+struct RecordingClients final : ClientConnections {
+  void send(ClientId client, std::string line) override {
+    messages[client].push_back(decodeMessage(line));
+  }
+  void close(ClientId client) override { closed.push_back(client); }
+
+  // The client's messages of one type.
+  template <typename T>
+  std::vector<T> of(ClientId client) const {
+    std::vector<T> found;
+    if (!messages.contains(client)) return found;
+    for (const auto& message : messages.at(client)) {
+      if (const auto* value = std::get_if<T>(&message)) found.push_back(*value);
+    }
+    return found;
+  }
+  std::vector<std::string> labels(ClientId client) const {
+    std::vector<std::string> found;
+    for (const auto& progress : of<Progress>(client)) found.push_back(progress.label);
+    return found;
+  }
+
+  std::map<ClientId, std::vector<Message>> messages;
+  std::vector<ClientId> closed;
+};
+
+std::string request(Command command, std::string name = {}) {
+  return encodeRequest({command, std::move(name)});
+}
+
+class AgentRequestsTest : public ::testing::Test {
+ protected:
+  AgentRequestsTest() {
+    harness_.runsAutomaticChecks = true;
+    harness_.start();
+    harness_.settle();  // the start-up check
+    harness_.save("Work");
+    dispatcher_.emplace(
+        *harness_.model, clients_, Hello{kProtocolVersion, 77, "test"},
+        [] {
+          return nlohmann::json{{"runtimeReady", true}};
+        },
+        harness_.logging);
+    harness_.model->setChangeHandler([this] { dispatcher_->modelChanged(); });
+  }
+
+  void shuffle() {
+    harness_.edit([](World& world) { userShuffle(world, 7); });
+  }
+  World world() {
+    World copy;
+    harness_.edit([&](World& world) { copy = world; });
+    return copy;
+  }
+  const AppModelState& state() { return harness_.model->state(); }
+
+  testing::ModelHarness harness_;
+  RecordingClients clients_;
+  std::optional<RequestDispatcher> dispatcher_;
+};
+
+TEST_F(AgentRequestsTest, AnApplyAndItsUndoGoThroughTheModelAndAreAnswered) {
+  shuffle();
+  const auto shuffled = world();
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::apply, " Work "));
+  EXPECT_TRUE(state().isBusy);
+  harness_.settle();
+
+  EXPECT_EQ(clients_.of<Hello>(1), (std::vector<Hello>{{kProtocolVersion, 77, "test"}}));
+  EXPECT_THAT(clients_.labels(1), ElementsAre("Applying “Work”…", "Preparing Desktops…",
+                                              "Opening apps…", "Moving windows into place…"));
+  auto results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].notice, testing::success("“Work” was applied."));
+  ASSERT_TRUE(results[0].report);
+  EXPECT_EQ(results[0].report->restored, 9);
+  // The agent's own model applied it: it can undo it and knows the applied layout.
+  EXPECT_TRUE(state().undoSnapshot);
+  EXPECT_EQ(state().appliedProfileName, "Work");
+
+  dispatcher_->received(1, request(Command::undo));
+  harness_.settle();
+  results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1].notice,
+            testing::success("Your windows are back in their previous positions."));
+  EXPECT_EQ(results[1].report, std::nullopt);
+  for (const auto& window : shuffled.windows) {
+    EXPECT_EQ(world().findWindow(window.id)->frame, window.frame) << window.title;
+  }
+
+  dispatcher_->received(1, request(Command::undo));
+  results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[2].notice, testing::failure("There’s nothing to undo."));
+  EXPECT_THAT(harness_.logging.infos,
+              ::testing::Contains(RecordingLogging::Line{"Agent", "request: apply “ Work ”"}));
+}
+
+TEST_F(AgentRequestsTest, RequestsWaitForTheRunningOperationAndRunInTurn) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->connected(2);
+  // The panel (or an automatic apply) keeps the model busy first.
+  harness_.model->applyProfile(harness_.profile("Work"));
+  dispatcher_->received(1, request(Command::save, "Home"));
+  dispatcher_->received(2, request(Command::apply, "Nowhere"));
+  dispatcher_->received(2, request(Command::status));
+  // A reading is answered at once, even now.
+  ASSERT_EQ(clients_.of<Result>(2).size(), 1u);
+  EXPECT_EQ(clients_.of<Result>(2)[0].status, (nlohmann::json{{"runtimeReady", true}}));
+  EXPECT_THAT(clients_.of<Result>(1), IsEmpty());
+  harness_.settle();
+
+  const auto saved = clients_.of<Result>(1);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].notice, testing::success("“Home” was saved."));
+  // The save's own labels, not the apply's that ran before it.
+  EXPECT_THAT(clients_.labels(1), ElementsAre("Saving “Home”…"));
+  const auto missing = clients_.of<Result>(2);
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[1].notice,
+            testing::failure("The “Nowhere” layout couldn’t be found. Refresh the list, then try "
+                             "again."));
+  EXPECT_EQ(missing[1].report, std::nullopt);
+}
+
+TEST_F(AgentRequestsTest, ALayoutRenamedByAnotherProcessIsFoundUnderItsNewName) {
+  // `stowmere rename` runs in its own process and writes the folder behind the agent's back.
+  ProfileStore(harness_.fileSystem, harness_.folder / "Profiles")
+      .rename(harness_.profile("Work"), "Office");
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::update, "Office"));
+  harness_.settle();
+  ASSERT_EQ(clients_.of<Result>(1).size(), 1u);
+  EXPECT_EQ(clients_.of<Result>(1)[0].notice, testing::success("“Office” was updated."));
+}
+
+TEST_F(AgentRequestsTest, BadLinesGetAnErrorAnswerAndTheAgentKeepsServing) {
+  dispatcher_->connected(1);
+  dispatcher_->received(1, "{not json");
+  dispatcher_->received(1, R"({"version": 9, "command": "status"})");
+  dispatcher_->tooLong(2);
+  dispatcher_->received(1, request(Command::status));
+
+  const auto errors = clients_.of<ErrorAnswer>(1);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].code, "malformed");
+  EXPECT_EQ(errors[1].code, "version");
+  EXPECT_THAT(clients_.closed, ElementsAre(2));
+  EXPECT_EQ(clients_.of<Result>(1).size(), 1u);
+}
+
+TEST_F(AgentRequestsTest, AClientThatGoesAwayDoesNotStopItsApply) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::apply, "Work"));
+  harness_.background.runNext();
+  harness_.scheduler.runDue();
+  dispatcher_->disconnected(1);
+  const auto sentBefore = clients_.messages[1].size();
+  harness_.settle();
+
+  EXPECT_EQ(state().notice, testing::success("“Work” was applied."));
+  EXPECT_TRUE(state().undoSnapshot);
+  EXPECT_EQ(clients_.messages[1].size(), sentBefore);  // nothing more reaches it
+}
+
+TEST_F(AgentRequestsTest, FollowersHearNoticesProgressAndWhatIsPublished) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->connected(2);
+  dispatcher_->received(1, request(Command::events));
+  dispatcher_->received(2, request(Command::apply, "Work"));
+  harness_.settle();
+  dispatcher_->publish(DecisionEvent{"skipped (already_applied): 2 display(s)"});
+
+  EXPECT_THAT(clients_.of<Event>(1),
+              ElementsAre(Event{ProgressEvent{"Applying “Work”…"}},
+                          Event{ProgressEvent{"Preparing Desktops…"}},
+                          Event{ProgressEvent{"Opening apps…"}},
+                          Event{ProgressEvent{"Moving windows into place…"}},
+                          Event{NoticeEvent{testing::success("“Work” was applied.")}},
+                          Event{DecisionEvent{"skipped (already_applied): 2 display(s)"}}));
+  EXPECT_THAT(clients_.of<Event>(2), IsEmpty());  // a client that didn't ask hears nothing
+}
+
+TEST_F(AgentRequestsTest, StoppingRefusesWaitingRequestsButAnswersTheRunningOne) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->connected(2);
+  dispatcher_->received(1, request(Command::apply, "Work"));
+  dispatcher_->received(2, request(Command::undo));
+  dispatcher_->stop();
+  dispatcher_->received(2, request(Command::status));
+  harness_.settle();
+
+  ASSERT_EQ(clients_.of<Result>(1).size(), 1u);
+  EXPECT_EQ(clients_.of<Result>(1)[0].notice, testing::success("“Work” was applied."));
+  const auto refused = clients_.of<ErrorAnswer>(2);
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].code, "stopping");
+  EXPECT_EQ(refused[1].code, "stopping");
+  EXPECT_THAT(clients_.of<Result>(2), IsEmpty());
+  EXPECT_TRUE(state().undoSnapshot);  // the waiting undo never ran
+}
+
+}  // namespace
+}  // namespace stowmere::agent
