@@ -122,6 +122,11 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
   std::vector<PreparedRestore> prepared;
   prepared.reserve(placements.size());
   std::set<std::int64_t> used;
+  // Any candidate may be moved below, and a move reads its window first: read them together.
+  ReadAheadScope ahead(windowSystem);
+  std::vector<std::int64_t> candidates;
+  for (const auto& window : inputs.candidates) candidates.push_back(window.id);
+  ahead.read(candidates);
   for (const auto& placement : placements) {
     checkCancellation(cancellation);
     const auto display = inputs.displaysByUUID.find(placement.displayUUID);

@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/linux/bounded_read.h"
+
 namespace stowmere {
 namespace {
 
@@ -68,11 +70,8 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return std::nullopt;
-  std::string content(static_cast<std::size_t>(limit) + 1, '\0');
-  stream.read(content.data(), static_cast<std::streamsize>(content.size()));
-  const auto count = static_cast<std::size_t>(stream.gcount());
-  if (count > limit || stream.bad()) return std::nullopt;
-  content.resize(count);
+  auto content = readAtMost(stream, static_cast<std::size_t>(limit) + 1);
+  if (content.size() > limit || stream.bad()) return std::nullopt;
   return content;
 }
 

@@ -18,7 +18,16 @@ void X11ApplicationIdentifier::expireLocked() {
   if (now - keptSince_ < kKeptFor) return;
   byClient_.clear();
   byProcess_.clear();
+  seen_.clear();
   keptSince_ = now;
+}
+
+void X11ApplicationIdentifier::rememberClients(const std::vector<ClientWindow>& clients) {
+  std::lock_guard lock(mutex_);
+  expireLocked();
+  for (const auto& client : clients) {
+    if (client.exists) seen_.emplace(client.pid, client);
+  }
 }
 
 std::optional<std::string> X11ApplicationIdentifier::identityOf(const ClientWindow& client) {
@@ -36,11 +45,19 @@ std::optional<std::string> X11ApplicationIdentifier::identityOf(const ClientWind
 
 std::optional<std::string> X11ApplicationIdentifier::bundleIdentifierForProcess(
     std::int32_t processIdentifier) {
+  std::optional<ClientWindow> client;
   {
     std::lock_guard lock(mutex_);
     expireLocked();
     if (const auto known = byProcess_.find(processIdentifier); known != byProcess_.end())
       return known->second;
+    if (const auto seen = seen_.find(processIdentifier); seen != seen_.end()) client = seen->second;
+  }
+  if (client) {
+    auto answer = identityOf(*client);
+    std::lock_guard lock(mutex_);
+    byProcess_.emplace(processIdentifier, answer);
+    return answer;
   }
   // One reading answers for every process that shows a window.
   std::optional<std::string> answer;

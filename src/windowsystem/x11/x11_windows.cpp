@@ -144,6 +144,31 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
   return client;
 }
 
+std::vector<WindowCookies> requestWindows(X11Connection& connection,
+                                          const std::vector<xcb_window_t>& windows) {
+  std::vector<WindowCookies> cookies;
+  cookies.reserve(windows.size());
+  for (const auto window : windows) cookies.push_back(requestWindow(connection, window));
+  return cookies;
+}
+
+std::vector<ClientWindow> collectWindows(X11Connection& connection,
+                                         const std::vector<xcb_window_t>& windows,
+                                         const std::vector<WindowCookies>& cookies) {
+  std::vector<ClientWindow> clients;
+  clients.reserve(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    clients.push_back(collectWindow(connection, windows[i], cookies[i]));
+  // The errors for windows that were gone went to the event queue.
+  connection.discardEvents();
+  return clients;
+}
+
+std::optional<xcb_window_t> windowOfNumber(std::int64_t windowNumber) {
+  if (windowNumber <= 0 || windowNumber > std::int64_t{UINT32_MAX}) return std::nullopt;
+  return static_cast<xcb_window_t>(windowNumber);
+}
+
 }  // namespace
 
 std::vector<xcb_window_t> readClientList(X11Connection& connection) {
@@ -160,16 +185,7 @@ std::vector<xcb_window_t> readClientList(X11Connection& connection) {
 
 std::vector<ClientWindow> readClientWindows(X11Connection& connection,
                                             const std::vector<xcb_window_t>& windows) {
-  std::vector<WindowCookies> cookies;
-  cookies.reserve(windows.size());
-  for (const auto window : windows) cookies.push_back(requestWindow(connection, window));
-  std::vector<ClientWindow> clients;
-  clients.reserve(windows.size());
-  for (std::size_t i = 0; i < windows.size(); ++i)
-    clients.push_back(collectWindow(connection, windows[i], cookies[i]));
-  // The errors for windows that were gone went to the event queue.
-  connection.discardEvents();
-  return clients;
+  return collectWindows(connection, windows, requestWindows(connection, windows));
 }
 
 Point X11WindowSystem::origin() {
@@ -227,8 +243,10 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(
   const auto displays = descriptorsOf(reading);
   const auto desktops = readDesktops(connection_);
   const auto spaces = spacesOfDisplays(displays, desktops.count, desktops.current);
+  const auto clients = readClientWindows(connection_, windows);
+  if (observer_) observer_(clients);
   std::vector<ManagedWindow> records;
-  for (const auto& client : readClientWindows(connection_, windows)) {
+  for (const auto& client : clients) {
     if (!client.exists || !client.role.listed || (keep && !keep(client))) continue;
     ManagedWindow record;
     record.id = client.id;
@@ -282,12 +300,72 @@ ManagedWindow X11WindowSystem::readWindow(std::int64_t windowNumber) {
   return records.front();
 }
 
+void X11WindowSystem::readAhead(const std::vector<std::int64_t>& windowNumbers) {
+  std::optional<ReadingAhead> reading;
+  if (!windowNumbers.empty()) {
+    std::vector<xcb_window_t> windows;
+    for (const auto number : windowNumbers) {
+      if (const auto window = windowOfNumber(number)) windows.push_back(*window);
+    }
+    // Every request goes out before the first reply is awaited.
+    const auto cookies = requestWindows(connection_, windows);
+    auto* e = connection_.ewmh();
+    const auto countCookie = xcb_ewmh_get_number_of_desktops(e, connection_.screenNumber());
+    ReadingAhead batch;
+    bool monitorsRead = true;
+    try {
+      batch.monitors = readMonitors(connection_);
+    } catch (const Failure&) {
+      monitorsRead = false;
+    }
+    std::uint32_t count = 0;
+    if (xcb_ewmh_get_number_of_desktops_reply(e, countCookie, &count, nullptr))
+      batch.desktopCount = count;
+    auto clients = collectWindows(connection_, windows, cookies);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+      batch.clients.emplace(windows[i], std::move(clients[i]));
+    if (monitorsRead) reading = std::move(batch);
+  }
+  std::lock_guard lock(mutex_);
+  ahead_ = std::move(reading);
+  if (ahead_) origin_ = ahead_->monitors.origin;
+}
+
+void X11WindowSystem::forgetAhead(xcb_window_t window) {
+  std::lock_guard lock(mutex_);
+  if (ahead_) ahead_->clients.erase(window);
+}
+
+MonitorReading X11WindowSystem::monitors() {
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_) return ahead_->monitors;
+  }
+  return readMonitors(connection_);
+}
+
+std::optional<std::int64_t> X11WindowSystem::desktopCount() {
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_ && ahead_->desktopCount) return ahead_->desktopCount;
+  }
+  return readDesktopCount(connection_);
+}
+
 ClientWindow X11WindowSystem::readClient(std::int64_t windowNumber) {
-  if (windowNumber <= 0 || windowNumber > std::int64_t{UINT32_MAX})
-    throw StowmereError::windowNotFound(windowNumber);
-  auto clients = readClientWindows(connection_, {static_cast<xcb_window_t>(windowNumber)});
-  if (!clients.front().exists) throw StowmereError::windowNotFound(windowNumber);
-  return clients.front();
+  const auto window = windowOfNumber(windowNumber);
+  if (!window) throw StowmereError::windowNotFound(windowNumber);
+  std::optional<ClientWindow> client;
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_) {
+      if (const auto known = ahead_->clients.find(*window); known != ahead_->clients.end())
+        client = known->second;
+    }
+  }
+  if (!client) client = readClientWindows(connection_, {*window}).front();
+  if (!client->exists) throw StowmereError::windowNotFound(windowNumber);
+  return *client;
 }
 
 WindowFrame X11WindowSystem::readWindowFrame(std::int64_t windowNumber) {
@@ -301,7 +379,7 @@ bool X11WindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t sp
   const auto client = readClient(windowNumber);
   const auto address = spaceAddressOf(spaceId);
   if (!address) return false;
-  const auto reading = readMonitors(connection_);
+  const auto reading = monitors();
   const auto display = displayOfFrame(
       frameOfClient(client.geometry, client.extents, reading.origin), descriptorsOf(reading));
   if (display->id != address->displayId) return false;
@@ -326,12 +404,12 @@ bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request,
 
 void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t spaceId) {
   const auto address = spaceAddressOf(spaceId);
-  const auto reading = readMonitors(connection_);
+  const auto reading = monitors();
   const auto displays = descriptorsOf(reading);
   const auto target = std::find_if(displays.begin(), displays.end(), [&](const auto& d) {
     return address && d.id == address->displayId;
   });
-  const auto count = readDesktopCount(connection_);
+  const auto count = desktopCount();
   if (target == displays.end() || !count || address->desktop >= *count)
     throw operationFailed(windowSystemMessages::moveFailed());
   ClientWindow client;
@@ -341,6 +419,7 @@ void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t 
     throw operationFailed(windowSystemMessages::moveFailed());
   }
   const auto window = static_cast<xcb_window_t>(windowNumber);
+  forgetAhead(window);
   xcb_ewmh_request_change_wm_desktop(connection_.ewmh(), connection_.screenNumber(), window,
                                      static_cast<std::uint32_t>(address->desktop),
                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
@@ -361,6 +440,7 @@ void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, 
                                      std::int64_t width, std::int64_t height) {
   const auto client = readClient(windowNumber);
   const auto window = static_cast<xcb_window_t>(windowNumber);
+  forgetAhead(window);
   const WindowFrame frame{double(x), double(y), double(width), double(height)};
   const auto request = moveResizeFor(frame, client.extents, origin());
   const auto position = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
