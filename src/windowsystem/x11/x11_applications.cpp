@@ -45,16 +45,16 @@ std::optional<std::string> X11ApplicationIdentifier::identityOf(const ClientWind
 
 std::optional<std::string> X11ApplicationIdentifier::bundleIdentifierForProcess(
     std::int32_t processIdentifier) {
-  std::optional<ClientWindow> client;
+  std::optional<ClientWindow> shown;  // a window of the process from a reading just taken
   {
     std::lock_guard lock(mutex_);
     expireLocked();
     if (const auto known = byProcess_.find(processIdentifier); known != byProcess_.end())
       return known->second;
-    if (const auto seen = seen_.find(processIdentifier); seen != seen_.end()) client = seen->second;
+    if (const auto seen = seen_.find(processIdentifier); seen != seen_.end()) shown = seen->second;
   }
-  if (client) {
-    auto answer = identityOf(*client);
+  if (shown) {
+    auto answer = identityOf(*shown);
     std::lock_guard lock(mutex_);
     byProcess_.emplace(processIdentifier, answer);
     return answer;

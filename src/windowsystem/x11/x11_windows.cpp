@@ -388,7 +388,7 @@ bool X11WindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t sp
   return client.desktop && std::int64_t{*client.desktop} == address->desktop;
 }
 
-bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request,
+void X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request,
                                  xcb_ewmh_moveresize_window_opt_flags_t flags) {
   // North-west gravity: the window manager puts the frame's top-left at (x, y). Source 2 says a
   // user's tool asks, which window managers honour over their placement policies.
@@ -398,6 +398,9 @@ bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request,
       static_cast<std::uint32_t>(asSigned(request.y)),
       static_cast<std::uint32_t>(std::max<std::int64_t>(request.width, 1)),
       static_cast<std::uint32_t>(std::max<std::int64_t>(request.height, 1)));
+}
+
+bool X11WindowSystem::send() {
   xcb_flush(connection_.get());
   return connection_.usable();
 }
@@ -425,15 +428,13 @@ void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t 
                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
   const auto frame = frameOfClient(client.geometry, client.extents, reading.origin);
   const auto from = displayOfFrame(frame, displays);
-  bool sent = true;
   if (from->id != target->id) {
     const auto moved = movedBetweenDisplays(frame, from->frame, target->frame);
-    sent = moveResize(window, moveResizeFor(moved, client.extents, reading.origin),
-                      static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
-                          XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y));
+    moveResize(window, moveResizeFor(moved, client.extents, reading.origin),
+               static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(XCB_EWMH_MOVERESIZE_WINDOW_X |
+                                                                   XCB_EWMH_MOVERESIZE_WINDOW_Y));
   }
-  xcb_flush(connection_.get());
-  if (!sent || !connection_.usable()) throw operationFailed(windowSystemMessages::moveFailed());
+  if (!send()) throw operationFailed(windowSystemMessages::moveFailed());
 }
 
 void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y,
@@ -447,15 +448,17 @@ void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, 
       XCB_EWMH_MOVERESIZE_WINDOW_X | XCB_EWMH_MOVERESIZE_WINDOW_Y);
   const auto size = static_cast<xcb_ewmh_moveresize_window_opt_flags_t>(
       XCB_EWMH_MOVERESIZE_WINDOW_WIDTH | XCB_EWMH_MOVERESIZE_WINDOW_HEIGHT);
-  const auto setPosition = [&] {
-    if (!client.canMove || !moveResize(window, request, position))
-      throw operationFailed(windowSystemMessages::positionFailed());
-  };
-  setPosition();
-  if (!client.canResize || request.width <= 0 || request.height <= 0 ||
-      !moveResize(window, request, size))
+  if (!client.canMove) throw operationFailed(windowSystemMessages::positionFailed());
+  // The three requests leave together: one write to the server instead of three.
+  moveResize(window, request, position);
+  if (!client.canResize || request.width <= 0 || request.height <= 0) {
+    if (!send()) throw operationFailed(windowSystemMessages::positionFailed());
     throw operationFailed(windowSystemMessages::sizeFailed());
-  setPosition();
+  }
+  moveResize(window, request, size);
+  moveResize(window, request, position);
+  // A connection that failed delivered none of them, the first step included.
+  if (!send()) throw operationFailed(windowSystemMessages::positionFailed());
 }
 
 void X11WindowSystem::focusDisplay(std::int64_t displayIndex) {

@@ -110,9 +110,11 @@ class X11WindowSystem final : public WindowSystemControlling {
   std::vector<ManagedWindow> readRecords(
       const std::vector<xcb_window_t>& windows,
       const std::function<bool(const ClientWindow&)>& keep = nullptr);
-  // Sends `_NET_MOVERESIZE_WINDOW` for the parts in `flags`; false when the connection failed.
-  bool moveResize(xcb_window_t window, const MoveResize& request,
+  // Queues `_NET_MOVERESIZE_WINDOW` for the parts in `flags`; `send` writes it out.
+  void moveResize(xcb_window_t window, const MoveResize& request,
                   xcb_ewmh_moveresize_window_opt_flags_t flags);
+  // Writes the queued requests to the server; false when the connection failed.
+  bool send();
   Point origin();
 
   X11Connection& connection_;
