@@ -70,7 +70,9 @@ echo "wmctrl loop (100 windows, desktop + frame):          $(printf '%s\n' "${wm
 echo "xdotool loop (100 windows, desktop + frame):         $(printf '%s\n' "${xdotoolLoop[@]}" | median) ms"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [[ -n $inProcess ]]; then
-  # The windows go back to where the layout has them first.
+  # The windows go back to where the layout has them first, and the window manager settles, as
+  # before the figures above.
   run apply Bench1 > /dev/null 2>&1 || true
+  sleep 1
   "$inProcess"
 fi
