@@ -5,9 +5,10 @@
 
 namespace stowmere::x11 {
 std::optional<std::string> applicationIdentity(DesktopApplications& applications,
+                                               const DesktopEntryIndex& index,
                                                const ClientWindow& client) {
   const auto entry = applications.desktopEntryForProcess(
-      static_cast<std::int32_t>(client.pid), {client.windowInstance, client.windowClass});
+      index, static_cast<std::int32_t>(client.pid), {client.windowInstance, client.windowClass});
   if (entry) return entry;
   if (!client.windowClass.empty()) return client.windowClass;
   return std::nullopt;
@@ -19,6 +20,7 @@ void X11ApplicationIdentifier::expireLocked() {
   byClient_.clear();
   byProcess_.clear();
   seen_.clear();
+  index_.reset();
   keptSince_ = now;
 }
 
@@ -32,12 +34,15 @@ void X11ApplicationIdentifier::rememberClients(const std::vector<ClientWindow>& 
 
 std::optional<std::string> X11ApplicationIdentifier::identityOf(const ClientWindow& client) {
   const ClientKey key{client.pid, client.windowInstance, client.windowClass};
+  std::shared_ptr<const DesktopEntryIndex> index;
   {
     std::lock_guard lock(mutex_);
     expireLocked();
     if (const auto known = byClient_.find(key); known != byClient_.end()) return known->second;
+    if (!index_) index_ = applications_.index();
+    index = index_;
   }
-  auto identity = applicationIdentity(applications_, client);
+  auto identity = applicationIdentity(applications_, *index, client);
   std::lock_guard lock(mutex_);
   byClient_[key] = identity;
   return identity;
