@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Stowmere on X11 against the tools people script by hand, on one X server with 200 client
 # windows (run inside scripts/x11-session.sh):
-#   bench/x11_peers.sh STOWMERE X11_TEST_CLIENT [RUNS]
+#   bench/x11_peers.sh STOWMERE X11_TEST_CLIENT [RUNS] [X11_BENCH]
 # - capture: `stowmere save` (reads every window, matches applications, writes the layout) versus
 #   `wmctrl -lG` (which only lists);
 # - apply: 100 of the windows moved to another desktop and frame, then `stowmere apply` (moves,
 #   sizes and verifies each) versus a wmctrl loop and an xdotool loop doing the same moves (and
 #   verifying nothing).
-# Prints the median wall time of RUNS runs of each (default 5).
+# Prints the median wall time of RUNS runs of each (default 5), and the load average before and
+# after. Given X11_BENCH (build/default/bench/x11_bench), it then runs the in-process figures on the
+# same windows: capture without process start or file, and the apply's X11 work without the
+# engine's waits.
 set -euo pipefail
 stowmere=$1
 client=$2
 runs=${3:-5}
+inProcess=${4:-}
 # The work folder, the clients' cleanup and `run`, as the end-to-end tests have them.
 source "$(dirname "${BASH_SOURCE[0]}")/../tests/windowsystem/x11/stowmere_clients.sh"
 now() { date +%s.%N; }
@@ -29,6 +33,7 @@ done
 [[ $(wmctrl -l | grep -c ' Bench') -ge 200 ]] || { echo "the windows did not appear" >&2; exit 1; }
 sleep 1
 
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 capture=(); listing=()
 for r in $(seq "$runs"); do
   t0=$(now); run save "Bench$r" > /dev/null 2>&1; t1=$(now); capture+=("$(ms "$t0" "$t1")")
@@ -57,3 +62,11 @@ done
 echo "apply (stowmere apply, 100 windows moved, verified): $(printf '%s\n' "${apply[@]}" | median) ms"
 echo "wmctrl loop (100 windows, desktop + frame):          $(printf '%s\n' "${wmctrlLoop[@]}" | median) ms"
 echo "xdotool loop (100 windows, desktop + frame):         $(printf '%s\n' "${xdotoolLoop[@]}" | median) ms"
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n $inProcess ]]; then
+  # The windows go back to where the layout has them first, and the window manager settles, as
+  # before the figures above.
+  run apply Bench1 > /dev/null 2>&1 || true
+  sleep 1
+  "$inProcess"
+fi

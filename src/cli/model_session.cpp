@@ -54,11 +54,18 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
   configuration.storeWithoutWindowSystem = need == WindowSystemNeed::storeOnly;
   configuration.runsAutomaticChecks = runsAgent;
   configuration.replacements = replacements;
-  application_ = std::make_unique<StowmereApplication>(
-      std::move(configuration),
-      PlatformServices{
-          fileSystem_, fileLocking_, clock_, loop_, background_, fileWatching_, context.environment,
-          &loop_, [this] { return LogindSessionEvents::connect(loop_, context_.environment); }});
+  PlatformServices platform{fileSystem_,   fileLocking_,        clock_,  loop_, background_,
+                            fileWatching_, context.environment, nullptr, {}};
+  // Only the agent watches for display changes, wake and unlock: a one-shot command opens neither
+  // the window system's connection for that news nor the system bus.
+  if (runsAgent) {
+    platform.descriptors = &loop_;
+    platform.sessionEvents = [this] {
+      return LogindSessionEvents::connect(loop_, context_.environment);
+    };
+  }
+  application_ =
+      std::make_unique<StowmereApplication>(std::move(configuration), std::move(platform));
 
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;

@@ -181,11 +181,19 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
   // while the others are made. A move that fails is made again by the placement loop.
   std::vector<PendingWindowRestore> pending;
   for (const auto& outcome : planned) {
-    const auto* window = std::get_if<PendingWindowRestore>(&outcome.outcome);
-    if (window == nullptr) continue;
-    checkCancellation(cancellation);
-    failureOf([&] { windowSystem.moveWindowToSpace(window->windowID, window->targetSpace.id); });
-    pending.push_back(*window);
+    if (const auto* window = std::get_if<PendingWindowRestore>(&outcome.outcome))
+      pending.push_back(*window);
+  }
+  {
+    // A move reads its window first: the windows to move are read together.
+    ReadAheadScope ahead(windowSystem);
+    std::vector<std::int64_t> numbers;
+    for (const auto& window : pending) numbers.push_back(window.windowID);
+    ahead.read(numbers);
+    for (const auto& window : pending) {
+      checkCancellation(cancellation);
+      failureOf([&] { windowSystem.moveWindowToSpace(window.windowID, window.targetSpace.id); });
+    }
   }
   WindowVerifier verifier(windowSystem, services_.clock, settings_);
   const auto results =

@@ -107,8 +107,15 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
     return std::ranges::all_of(progress, [](const auto& entry) { return entry.second.settled; });
   };
 
+  // Each pass asks about every unresolved window: the window system may read them together.
+  ReadAheadScope ahead(windowSystem_);
   while (clock_.now() < deadline) {
     checkCancellation(cancellation);
+    std::vector<std::int64_t> unresolved;
+    for (const auto& [id, state] : progress) {
+      if (!state.settled) unresolved.push_back(id);
+    }
+    ahead.read(unresolved);
     for (const auto& window : pending) {
       const auto id = window.windowID;
       auto& state = progress.at(id);
@@ -162,6 +169,8 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
     if (now < deadline) clock_.sleep(std::min<Duration>(pollInterval, deadline - now));
   }
 
+  // The final look at each window reads it fresh.
+  ahead.read({});
   checkCancellation(cancellation);
   for (const auto& window : pending) {
     const auto id = window.windowID;

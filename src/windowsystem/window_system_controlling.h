@@ -55,6 +55,30 @@ class WindowSystemControlling {
   // Moves the pointer to the display's centre and makes it hold the menu bar. Fails:
   // “Display N couldn’t be found.”; “Stowmere couldn’t switch to Display N.”
   virtual void focusDisplay(std::int64_t displayIndex) = 0;
+
+  // Says that the caller is about to ask about each of these windows in turn: whether it is on a
+  // Space, its frame, and what a move or a frame change reads first. A backend that pays a round
+  // trip per reading may read them all together now and answer from that reading until the
+  // caller asks for a change to that window, reads ahead again, or passes an empty list, which
+  // ends it. Never fails (the questions then read fresh); backends whose readings are cheap
+  // ignore it.
+  virtual void readAhead(const std::vector<std::int64_t>& windowNumbers) { (void)windowNumbers; }
+};
+
+// Reads ahead through a window system for as long as it lives, and ends that however the caller's
+// work ends.
+class ReadAheadScope {
+ public:
+  explicit ReadAheadScope(WindowSystemControlling& windowSystem) : windowSystem_(windowSystem) {}
+  ~ReadAheadScope() { windowSystem_.readAhead({}); }
+  ReadAheadScope(const ReadAheadScope&) = delete;
+  ReadAheadScope& operator=(const ReadAheadScope&) = delete;
+  void read(const std::vector<std::int64_t>& windowNumbers) {
+    windowSystem_.readAhead(windowNumbers);
+  }
+
+ private:
+  WindowSystemControlling& windowSystem_;
 };
 
 // A consistent reading as callers take it: displays, their Spaces, then both combined.

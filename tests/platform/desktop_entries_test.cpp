@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/process_table.h"
 #include "support/temporary_folder.h"
 
 namespace stowmere {
@@ -124,6 +125,23 @@ TEST_F(DesktopEntryIndexTest, SubfoldersBecomePartOfTheIdAndEarlierFoldersWin) {
   // The user's hidden copy deletes the application.
   EXPECT_FALSE(index.find("firefox")->isApplication());
   EXPECT_EQ(index.find("kate"), nullptr);
+}
+
+TEST_F(DesktopEntryIndexTest, AFileOfExactlyTheLargestSizeIsStillRead) {
+  std::string full = "[Desktop Entry]\nType=Application\nExec=full\n";
+  full.append(DesktopEntryIndex::maximumFileSize - full.size(), '#');
+  write("system/full.desktop", full);
+  EXPECT_THAT(ids(load()), ElementsAre("full"));
+}
+
+// Files are read piece by piece: a command line longer than one piece comes back whole.
+TEST_F(DesktopEntryIndexTest, AProcessCommandLineIsReadWhole) {
+  const std::string argument(10000, 'a');
+  write("proc/42/cmdline", std::string("/usr/bin/tool\0", 14) + argument + '\0');
+  ProcProcessTable processes(folder_ / "proc");
+  const auto process = processes.process(42);
+  ASSERT_TRUE(process);
+  EXPECT_THAT(process->commandLine, ElementsAre("/usr/bin/tool", argument));
 }
 
 TEST_F(DesktopEntryIndexTest, HostileFilesAreSkipped) {

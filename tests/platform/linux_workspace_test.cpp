@@ -24,11 +24,13 @@ class FakeProcessTable final : public ProcessTableReading {
     return identifiers;
   }
   std::optional<ProcessIdentity> process(std::int32_t pid) override {
+    read.push_back(pid);
     const auto it = processes.find(pid);
     if (it == processes.end()) return std::nullopt;
     return it->second;
   }
   std::map<std::int32_t, ProcessIdentity> processes;
+  std::vector<std::int32_t> read;  // the processes asked about, in order
 };
 
 class LinuxWorkspaceTest : public ::testing::Test {
@@ -99,6 +101,12 @@ TEST_F(LinuxWorkspaceTest, AWindowsApplicationComesFromItsClassOrItsProcess) {
   EXPECT_THAT(applications_.desktopEntryForProcess(0, {"top", "Top"}),
               Optional(std::string("top")));
   EXPECT_EQ(applications_.desktopEntryForProcess(99, {"main", "Main"}), std::nullopt);
+  // A class that names an entry decides without the process being read.
+  processes_.processes[42] = {"/opt/bin/editor", {"editor"}};
+  processes_.read.clear();
+  EXPECT_THAT(applications_.desktopEntryForProcess(42, {"top", "Top"}),
+              Optional(std::string("top")));
+  EXPECT_TRUE(processes_.read.empty());
 }
 
 TEST_F(LinuxWorkspaceTest, ANewlyInstalledApplicationIsFound) {

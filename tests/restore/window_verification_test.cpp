@@ -108,6 +108,17 @@ class ObservedWindowSystem final : public ForwardingWindowSystem {
     frameTimes.push_back(elapsed());
     ForwardingWindowSystem::setWindowFrame(n, x, y, w, h);
   }
+  // The windows of every reading ahead, and whether one was in force at each `readWindow`.
+  std::vector<std::vector<std::int64_t>> readsAhead;
+  std::vector<bool> readWindowAhead;
+  void readAhead(const std::vector<std::int64_t>& windows) override {
+    readsAhead.push_back(windows);
+    ForwardingWindowSystem::readAhead(windows);
+  }
+  ManagedWindow readWindow(std::int64_t n) override {
+    readWindowAhead.push_back(!readsAhead.empty() && !readsAhead.back().empty());
+    return ForwardingWindowSystem::readWindow(n);
+  }
 
  private:
   Duration elapsed() const { return clock_.now() - start_; }
@@ -202,6 +213,41 @@ TEST_F(PlaceWindowsTest, AWindowThatNeverMovesEndsOnItsOwnSpace) {
   // apart).
   EXPECT_EQ(observed.moveTimes.size(), 1u + 7u);
   EXPECT_TRUE(observed.frameTimes.empty());
+}
+
+TEST_F(PlaceWindowsTest, EachPassReadsItsUnresolvedWindowsAheadAndTheFinalLookReadsFresh) {
+  auto& notes = world.application("com.apple.Notes");
+  const auto stuck =
+      world.addWindow(notes.pid, "Draft", world.desktop(display, 1), {5, 5, 300, 300}).id;
+  world.window(stuck).moveNeverLands = true;
+  FakeWindowSystem fake(world, clock);
+  ObservedWindowSystem observed(fake.windowSystem(), clock);
+  auto other = pending();
+  other.windowID = stuck;
+  for (const auto& p : {pending(), other}) observed.moveWindowToSpace(p.windowID, p.targetSpace.id);
+  WindowVerifier verifier(observed, clock, settings);
+  const auto results = verifier.placeWindows({pending(), other}, token, 3);
+  EXPECT_EQ(results.at(window), (Result{Result::Verified{}}));
+  EXPECT_EQ(results.at(stuck), (Result{Result::UnexpectedSpace{1}}));
+  ASSERT_GE(observed.readsAhead.size(), 4u);
+  // Both at first; the settled window is not read again; the reading ends before the final look.
+  EXPECT_THAT(observed.readsAhead[0], ::testing::UnorderedElementsAre(window, stuck));
+  EXPECT_THAT(observed.readsAhead[2], ElementsAre(stuck));
+  EXPECT_TRUE(observed.readsAhead.back().empty());
+  EXPECT_THAT(observed.readWindowAhead, ElementsAre(false));
+}
+
+TEST_F(PlaceWindowsTest, ACancelledPlacementEndsItsReadingAhead) {
+  FakeWindowSystem fake(world, clock);
+  ObservedWindowSystem observed(fake.windowSystem(), clock);
+  observed.spaceHook = [&](bool on, Duration) {
+    token.cancel();
+    return on;
+  };
+  WindowVerifier verifier(observed, clock, settings);
+  EXPECT_THROW(verifier.placeWindows({pending()}, token, 3), StowmereError);
+  ASSERT_FALSE(observed.readsAhead.empty());
+  EXPECT_TRUE(observed.readsAhead.back().empty());
 }
 
 struct RefusalCase {

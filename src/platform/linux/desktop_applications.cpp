@@ -30,9 +30,19 @@ std::shared_ptr<const DesktopEntryIndex> DesktopApplications::index() {
 
 std::optional<std::string> DesktopApplications::desktopEntryForProcess(
     std::int32_t processIdentifier, const WindowClass& windowClass) {
-  ProcessIdentity process;
-  if (processIdentifier > 0) process = processes_.process(processIdentifier).value_or(process);
-  return matchDesktopEntry(*index(), windowClass, process);
+  return desktopEntryForProcess(*index(), processIdentifier, windowClass);
+}
+
+std::optional<std::string> DesktopApplications::desktopEntryForProcess(
+    const DesktopEntryIndex& index, std::int32_t processIdentifier,
+    const WindowClass& windowClass) {
+  // The window class decides for most windows. The process is read (through /proc, from its
+  // memory) only when the class doesn't: the result is the same, as its rule comes last.
+  if (auto byClass = matchDesktopEntry(index, windowClass, {})) return byClass;
+  if (processIdentifier <= 0) return std::nullopt;
+  const auto process = processes_.process(processIdentifier);
+  if (!process) return std::nullopt;
+  return matchDesktopEntry(index, windowClass, *process);
 }
 
 std::optional<DesktopEntry> DesktopApplications::application(const std::string& id) {

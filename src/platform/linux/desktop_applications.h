@@ -31,6 +31,11 @@ class DesktopApplications {
   // this pid (0 when the window gave none: then only WM_CLASS is used).
   std::optional<std::string> desktopEntryForProcess(std::int32_t processIdentifier,
                                                     const WindowClass& windowClass);
+  // The same against an index taken earlier: a caller asking about many windows at once looks at
+  // the application folders once, not once per window.
+  std::optional<std::string> desktopEntryForProcess(const DesktopEntryIndex& index,
+                                                    std::int32_t processIdentifier,
+                                                    const WindowClass& windowClass);
   // The entry with this desktop-file id; nothing when it isn't installed or is hidden.
   std::optional<DesktopEntry> application(const std::string& id);
   // True when some process runs the entry's program.

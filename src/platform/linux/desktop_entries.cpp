@@ -6,6 +6,8 @@
 #include <set>
 #include <system_error>
 
+#include "platform/linux/bounded_read.h"
+
 namespace stowmere {
 namespace {
 
@@ -68,11 +70,8 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream stream(path, std::ios::binary);
   if (!stream) return std::nullopt;
-  std::string content(static_cast<std::size_t>(limit) + 1, '\0');
-  stream.read(content.data(), static_cast<std::streamsize>(content.size()));
-  const auto count = static_cast<std::size_t>(stream.gcount());
-  if (count > limit || stream.bad()) return std::nullopt;
-  content.resize(count);
+  auto content = readAtMost(stream, static_cast<std::size_t>(limit) + 1);
+  if (content.size() > limit || stream.bad()) return std::nullopt;
   return content;
 }
 
@@ -145,6 +144,8 @@ std::vector<std::filesystem::path> desktopEntryFolders(const EnvironmentLookup& 
 
 DesktopEntryIndex::DesktopEntryIndex(std::vector<DesktopEntry> entries)
     : entries_(std::move(entries)) {
+  // Matching a window compares every entry's program with the window's process: worked out once.
+  for (auto& entry : entries_) entry.program = desktopEntryProgram(entry);
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const auto& a, const auto& b) { return a.id < b.id; });
   // Earlier entries with the same id win, as earlier folders do.
@@ -254,8 +255,12 @@ std::string desktopEntryProgram(const DesktopEntry& entry) {
   return first < words->size() ? basename((*words)[first]) : std::string();
 }
 
-bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process) {
-  // Shells, interpreters and sandbox launchers run many applications: their name tells nothing.
+namespace {
+
+// The names a process goes by that can tell its application: the basenames of its executable and
+// of its first command-line word. Shells, interpreters and sandbox launchers run many
+// applications: their names tell nothing and are left out.
+std::vector<std::string> telling(const ProcessIdentity& process) {
   static const std::set<std::string, std::less<>> runsOthers{"bash", "dash", "flatpak", "java",
                                                              "node", "perl", "python",  "python3",
                                                              "ruby", "sh",   "snap",    "zsh"};
@@ -271,12 +276,23 @@ bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process)
   if (!process.commandLine.empty() && !process.commandLine[0].empty()) {
     names.push_back(basename(process.commandLine[0]));
   }
-  const auto program = desktopEntryProgram(entry);
+  std::erase_if(names, [](const std::string& name) { return runsOthers.contains(name); });
+  return names;
+}
+
+bool runsEntry(const DesktopEntry& entry, const std::vector<std::string>& names) {
+  if (names.empty()) return false;
+  const auto program = entry.program.empty() ? desktopEntryProgram(entry) : entry.program;
   const auto tryExec = entry.tryExec.empty() ? std::string() : basename(entry.tryExec);
   return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-    if (runsOthers.contains(name)) return false;
     return (!program.empty() && name == program) || (!tryExec.empty() && name == tryExec);
   });
+}
+
+}  // namespace
+
+bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process) {
+  return runsEntry(entry, telling(process));
 }
 
 std::optional<std::string> matchDesktopEntry(const DesktopEntryIndex& index,
@@ -319,7 +335,8 @@ std::optional<std::string> matchDesktopEntry(const DesktopEntryIndex& index,
       return found;
     }
   }
-  return first([&](const DesktopEntry& entry) { return processRunsEntry(entry, process); });
+  const auto processNames = telling(process);
+  return first([&](const DesktopEntry& entry) { return runsEntry(entry, processNames); });
 }
 
 }  // namespace stowmere

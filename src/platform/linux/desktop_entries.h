@@ -1,9 +1,10 @@
 #pragma once
 
 // The installed applications of a freedesktop desktop, as their desktop entries describe them
-// (the freedesktop.org desktop entry format): which `.desktop` files exist, under which desktop-file id,
-// and how to start each one. On Linux the desktop-file id plays the bundle identifier's role, so
-// this is where Stowmere learns which application a window belongs to and how to open it again.
+// (the freedesktop.org desktop entry format): which `.desktop` files exist, under which
+// desktop-file id, and how to start each one. On Linux the desktop-file id plays the bundle
+// identifier's role, so this is where Stowmere learns which application a window belongs to and how
+// to open it again.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,8 @@ struct DesktopEntry {
   std::string exec;
   std::string tryExec;
   std::string startupWMClass;
+  // desktopEntryProgram of the entry, filled in by the index (empty: worked out when needed).
+  std::string program;
   bool hidden = false;  // the user or the vendor deleted the entry
   bool noDisplay = false;
   bool terminal = false;

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/linux/bounded_read.h"
+
 extern char** environ;
 
 namespace stowmere {
@@ -147,9 +149,7 @@ void LinuxWorkspace::openApplication(const std::string& applicationURL,
                                      const WorkspaceOpenConfiguration&, OpenCompletion completion) {
   // The file is read again: it may have changed since the index was built.
   std::ifstream stream(applicationURL, std::ios::binary);
-  std::string text(DesktopEntryIndex::maximumFileSize + 1, '\0');
-  stream.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(stream.gcount()));
+  const auto text = readAtMost(stream, DesktopEntryIndex::maximumFileSize + 1);
   const auto entry = stream.bad() || text.size() > DesktopEntryIndex::maximumFileSize
                          ? std::nullopt
                          : parseDesktopEntry(text);

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/linux/bounded_read.h"
+
 namespace stowmere {
 
 std::vector<std::int32_t> ProcProcessTable::processIdentifiers() {
@@ -28,9 +30,7 @@ std::optional<ProcessIdentity> ProcProcessTable::process(std::int32_t processIde
   constexpr std::size_t maximumCommandLine = 256 * 1024;
   std::ifstream stream(folder / "cmdline", std::ios::binary);
   if (!stream) return std::nullopt;
-  std::string raw(maximumCommandLine, '\0');
-  stream.read(raw.data(), static_cast<std::streamsize>(raw.size()));
-  raw.resize(static_cast<std::size_t>(stream.gcount()));
+  const auto raw = readAtMost(stream, maximumCommandLine);
   ProcessIdentity identity;
   std::size_t start = 0;
   while (start < raw.size()) {

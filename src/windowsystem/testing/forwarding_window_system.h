@@ -57,6 +57,10 @@ class ForwardingWindowSystem : public WindowSystemControlling {
     before(WorldOperation::focusDisplay);
     inner_.focusDisplay(displayIndex);
   }
+  // A hint that changes nothing the caller can see; no call of the system of its own.
+  void readAhead(const std::vector<std::int64_t>& windowNumbers) override {
+    inner_.readAhead(windowNumbers);
+  }
 
  protected:
   // Runs before each call is passed on; a failure it raises is the call's failure.

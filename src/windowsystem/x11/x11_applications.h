@@ -30,6 +30,7 @@ namespace stowmere::x11 {
 
 // The application of one client window: its desktop entry, else its window class.
 std::optional<std::string> applicationIdentity(DesktopApplications& applications,
+                                               const DesktopEntryIndex& index,
                                                const ClientWindow& client);
 
 // Answers are kept for a short while: capture and the restore engine ask about every process
@@ -48,6 +49,9 @@ class X11ApplicationIdentifier final : public ApplicationIdentifying {
   std::optional<std::string> identityOf(const ClientWindow& client);
   // True when some client window belongs to the application `identifier`.
   bool hasWindowsOf(const std::string& identifier);
+  // Client windows just read: questions about their processes are answered from them, for as long
+  // as answers are kept, instead of reading every client window again.
+  void rememberClients(const std::vector<ClientWindow>& clients);
 
  private:
   using ClientKey = std::tuple<std::int64_t, std::string, std::string>;
@@ -61,6 +65,9 @@ class X11ApplicationIdentifier final : public ApplicationIdentifying {
   MonotonicTime keptSince_{};
   std::map<ClientKey, std::optional<std::string>> byClient_;
   std::map<std::int64_t, std::optional<std::string>> byProcess_;
+  std::map<std::int64_t, ClientWindow> seen_;  // the first window of each process, by process
+  // The desktop entries, looked at again when the answers expire rather than for every window.
+  std::shared_ptr<const DesktopEntryIndex> index_;
 };
 
 // Opens desktop entries through the workspace launcher. An application counts as running when a

@@ -29,6 +29,8 @@ struct X11BackendParts {
         sessionEvents(std::move(services.sessionEvents)) {
     windowSystem.setClientIdentity(
         [this](const ClientWindow& client) { return identifier.identityOf(client); });
+    windowSystem.setClientsObserver(
+        [this](const std::vector<ClientWindow>& clients) { identifier.rememberClients(clients); });
     if (services.descriptors != nullptr)
       displayChanges = std::make_unique<X11DisplayChanges>(display, *services.descriptors);
   }

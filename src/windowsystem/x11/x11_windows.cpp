@@ -1,6 +1,7 @@
 #include "windowsystem/x11/x11_windows.h"
 
 #include <algorithm>
+#include <set>
 
 #include <xcb/xcb_icccm.h>
 
@@ -144,6 +145,31 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
   return client;
 }
 
+std::vector<WindowCookies> requestWindows(X11Connection& connection,
+                                          const std::vector<xcb_window_t>& windows) {
+  std::vector<WindowCookies> cookies;
+  cookies.reserve(windows.size());
+  for (const auto window : windows) cookies.push_back(requestWindow(connection, window));
+  return cookies;
+}
+
+std::vector<ClientWindow> collectWindows(X11Connection& connection,
+                                         const std::vector<xcb_window_t>& windows,
+                                         const std::vector<WindowCookies>& cookies) {
+  std::vector<ClientWindow> clients;
+  clients.reserve(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i)
+    clients.push_back(collectWindow(connection, windows[i], cookies[i]));
+  // The errors for windows that were gone went to the event queue.
+  connection.discardEvents();
+  return clients;
+}
+
+std::optional<xcb_window_t> windowOfNumber(std::int64_t windowNumber) {
+  if (windowNumber <= 0 || windowNumber > std::int64_t{UINT32_MAX}) return std::nullopt;
+  return static_cast<xcb_window_t>(windowNumber);
+}
+
 }  // namespace
 
 std::vector<xcb_window_t> readClientList(X11Connection& connection) {
@@ -160,16 +186,7 @@ std::vector<xcb_window_t> readClientList(X11Connection& connection) {
 
 std::vector<ClientWindow> readClientWindows(X11Connection& connection,
                                             const std::vector<xcb_window_t>& windows) {
-  std::vector<WindowCookies> cookies;
-  cookies.reserve(windows.size());
-  for (const auto window : windows) cookies.push_back(requestWindow(connection, window));
-  std::vector<ClientWindow> clients;
-  clients.reserve(windows.size());
-  for (std::size_t i = 0; i < windows.size(); ++i)
-    clients.push_back(collectWindow(connection, windows[i], cookies[i]));
-  // The errors for windows that were gone went to the event queue.
-  connection.discardEvents();
-  return clients;
+  return collectWindows(connection, windows, requestWindows(connection, windows));
 }
 
 Point X11WindowSystem::origin() {
@@ -227,8 +244,10 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(
   const auto displays = descriptorsOf(reading);
   const auto desktops = readDesktops(connection_);
   const auto spaces = spacesOfDisplays(displays, desktops.count, desktops.current);
+  const auto clients = readClientWindows(connection_, windows);
+  if (observer_) observer_(clients);
   std::vector<ManagedWindow> records;
-  for (const auto& client : readClientWindows(connection_, windows)) {
+  for (const auto& client : clients) {
     if (!client.exists || !client.role.listed || (keep && !keep(client))) continue;
     ManagedWindow record;
     record.id = client.id;
@@ -282,23 +301,94 @@ ManagedWindow X11WindowSystem::readWindow(std::int64_t windowNumber) {
   return records.front();
 }
 
+namespace {
+
+// The window manager's client windows, from a `_NET_CLIENT_LIST` request; none when it has none.
+std::set<xcb_window_t> clientList(xcb_ewmh_connection_t* e, xcb_get_property_cookie_t cookie) {
+  std::set<xcb_window_t> windows;
+  xcb_ewmh_get_windows_reply_t list{};
+  if (xcb_ewmh_get_client_list_reply(e, cookie, &list, nullptr)) {
+    windows.insert(list.windows, list.windows + list.windows_len);
+    xcb_ewmh_get_windows_reply_wipe(&list);
+  }
+  return windows;
+}
+
+}  // namespace
+
+void X11WindowSystem::readAhead(const std::vector<std::int64_t>& windowNumbers) {
+  std::optional<ReadingAhead> reading;
+  if (!windowNumbers.empty()) {
+    std::vector<xcb_window_t> windows;
+    for (const auto number : windowNumbers) {
+      if (const auto window = windowOfNumber(number)) windows.push_back(*window);
+    }
+    // Every request goes out before the first reply is awaited.
+    const auto cookies = requestWindows(connection_, windows);
+    auto* e = connection_.ewmh();
+    const auto countCookie = xcb_ewmh_get_number_of_desktops(e, connection_.screenNumber());
+    const auto listCookie = xcb_ewmh_get_client_list(e, connection_.screenNumber());
+    ReadingAhead batch;
+    bool monitorsRead = true;
+    try {
+      batch.monitors = readMonitors(connection_);
+    } catch (const Failure&) {
+      monitorsRead = false;
+    }
+    std::uint32_t count = 0;
+    if (xcb_ewmh_get_number_of_desktops_reply(e, countCookie, &count, nullptr))
+      batch.desktopCount = count;
+    const auto listed = clientList(e, listCookie);
+    auto clients = collectWindows(connection_, windows, cookies);
+    // A window the window manager doesn't list is left out: it is read fresh, and not found.
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      if (listed.contains(windows[i])) batch.clients.emplace(windows[i], std::move(clients[i]));
+    }
+    if (monitorsRead) reading = std::move(batch);
+  }
+  std::lock_guard lock(mutex_);
+  ahead_ = std::move(reading);
+  if (ahead_) origin_ = ahead_->monitors.origin;
+}
+
+void X11WindowSystem::forgetAhead(xcb_window_t window) {
+  std::lock_guard lock(mutex_);
+  if (ahead_) ahead_->clients.erase(window);
+}
+
+MonitorReading X11WindowSystem::monitors() {
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_) return ahead_->monitors;
+  }
+  return readMonitors(connection_);
+}
+
+std::optional<std::int64_t> X11WindowSystem::desktopCount() {
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_ && ahead_->desktopCount) return ahead_->desktopCount;
+  }
+  return readDesktopCount(connection_);
+}
+
 ClientWindow X11WindowSystem::readClient(std::int64_t windowNumber) {
-  if (windowNumber <= 0 || windowNumber > std::int64_t{UINT32_MAX})
-    throw StowmereError::windowNotFound(windowNumber);
-  const auto window = static_cast<xcb_window_t>(windowNumber);
+  const auto window = windowOfNumber(windowNumber);
+  if (!window) throw StowmereError::windowNotFound(windowNumber);
+  {
+    std::lock_guard lock(mutex_);
+    if (ahead_) {
+      if (const auto known = ahead_->clients.find(*window); known != ahead_->clients.end())
+        return known->second;
+    }
+  }
   // The client list is asked for in the same round trip as the window: an X window that is no
   // application's (the root, a frame, a window its application withdrew) is not found either.
   auto* e = connection_.ewmh();
   const auto listCookie = xcb_ewmh_get_client_list(e, connection_.screenNumber());
-  auto clients = readClientWindows(connection_, {window});
-  xcb_ewmh_get_windows_reply_t list{};
-  bool listed = false;
-  if (xcb_ewmh_get_client_list_reply(e, listCookie, &list, nullptr)) {
-    listed = std::find(list.windows, list.windows + list.windows_len, window) !=
-             list.windows + list.windows_len;
-    xcb_ewmh_get_windows_reply_wipe(&list);
-  }
-  if (!listed || !clients.front().exists) throw StowmereError::windowNotFound(windowNumber);
+  auto clients = readClientWindows(connection_, {*window});
+  if (!clientList(e, listCookie).contains(*window) || !clients.front().exists)
+    throw StowmereError::windowNotFound(windowNumber);
   return clients.front();
 }
 
@@ -313,7 +403,7 @@ bool X11WindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t sp
   const auto client = readClient(windowNumber);
   const auto address = spaceAddressOf(spaceId);
   if (!address) return false;
-  const auto reading = readMonitors(connection_);
+  const auto reading = monitors();
   const auto display = displayOfFrame(
       frameOfClient(client.geometry, client.extents, reading.origin), descriptorsOf(reading));
   if (display->id != address->displayId) return false;
@@ -322,7 +412,7 @@ bool X11WindowSystem::isWindowOnSpace(std::int64_t windowNumber, std::int64_t sp
   return client.desktop && std::int64_t{*client.desktop} == address->desktop;
 }
 
-bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request) {
+void X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request) {
   // North-west gravity: the window manager puts the frame's top-left at (x, y). Source 2 says a
   // user's tool asks, which window managers honour over their placement policies. Every request
   // gives the position and the size: Fluxbox reads one without a size as a resize of the client to
@@ -336,18 +426,21 @@ bool X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request)
       static_cast<std::uint32_t>(asSigned(request.y)),
       static_cast<std::uint32_t>(std::max<std::int64_t>(request.width, 1)),
       static_cast<std::uint32_t>(std::max<std::int64_t>(request.height, 1)));
+}
+
+bool X11WindowSystem::send() {
   xcb_flush(connection_.get());
   return connection_.usable();
 }
 
 void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t spaceId) {
   const auto address = spaceAddressOf(spaceId);
-  const auto reading = readMonitors(connection_);
+  const auto reading = monitors();
   const auto displays = descriptorsOf(reading);
   const auto target = std::find_if(displays.begin(), displays.end(), [&](const auto& d) {
     return address && d.id == address->displayId;
   });
-  const auto count = readDesktopCount(connection_);
+  const auto count = desktopCount();
   if (target == displays.end() || !count || address->desktop >= *count)
     throw operationFailed(windowSystemMessages::moveFailed());
   ClientWindow client;
@@ -357,37 +450,42 @@ void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t 
     throw operationFailed(windowSystemMessages::moveFailed());
   }
   const auto window = static_cast<xcb_window_t>(windowNumber);
+  forgetAhead(window);
   xcb_ewmh_request_change_wm_desktop(connection_.ewmh(), connection_.screenNumber(), window,
                                      static_cast<std::uint32_t>(address->desktop),
                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
   const auto frame = frameOfClient(client.geometry, client.extents, reading.origin);
   const auto from = displayOfFrame(frame, displays);
-  bool sent = true;
   if (from->id != target->id) {
     const auto moved = movedBetweenDisplays(frame, from->frame, target->frame);
     // The frame keeps its size, so the client's size is the one it has.
-    sent = moveResize(window, moveResizeFor(moved, client.extents, reading.origin));
+    moveResize(window, moveResizeFor(moved, client.extents, reading.origin));
   }
-  xcb_flush(connection_.get());
-  if (!sent || !connection_.usable()) throw operationFailed(windowSystemMessages::moveFailed());
+  if (!send()) throw operationFailed(windowSystemMessages::moveFailed());
 }
 
 void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y,
                                      std::int64_t width, std::int64_t height) {
   const auto client = readClient(windowNumber);
   const auto window = static_cast<xcb_window_t>(windowNumber);
+  forgetAhead(window);
   const WindowFrame frame{double(x), double(y), double(width), double(height)};
   const auto request = moveResizeFor(frame, client.extents, origin());
   // First the position at the size the window has, so the size is then asked for where the window
-  // will be (a window manager may bound it by the monitor), then position and size together.
+  // will be (a window manager may bound it by the monitor), then position and size together. Both
+  // leave in one write to the server.
   auto move = request;
   move.width = client.geometry.width;
   move.height = client.geometry.height;
-  if (!client.canMove || !moveResize(window, move))
-    throw operationFailed(windowSystemMessages::positionFailed());
-  if (!client.canResize || request.width <= 0 || request.height <= 0 ||
-      !moveResize(window, request))
+  if (!client.canMove) throw operationFailed(windowSystemMessages::positionFailed());
+  moveResize(window, move);
+  if (!client.canResize || request.width <= 0 || request.height <= 0) {
+    if (!send()) throw operationFailed(windowSystemMessages::positionFailed());
     throw operationFailed(windowSystemMessages::sizeFailed());
+  }
+  moveResize(window, request);
+  // A connection that failed delivered neither, the move included.
+  if (!send()) throw operationFailed(windowSystemMessages::positionFailed());
 }
 
 void X11WindowSystem::focusDisplay(std::int64_t displayIndex) {

@@ -21,10 +21,12 @@
 //   focusDisplay warps the pointer to a display's centre.
 
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "windowsystem/window_system_controlling.h"
 #include "windowsystem/x11/x11_connection.h"
+#include "windowsystem/x11/x11_displays.h"
 #include "windowsystem/x11/x11_layout.h"
 
 namespace stowmere::x11 {
@@ -66,6 +68,10 @@ class X11WindowSystem final : public WindowSystemControlling {
         }) {}
   // `readWindows` with a set of applications keeps the windows whose identity is in it.
   void setClientIdentity(ClientIdentity identity) { identity_ = std::move(identity); }
+  // Told the client windows of every reading of windows, so that what was just read need not be
+  // read again (application identity asks about the processes of the windows it was given).
+  using ClientsObserver = std::function<void(const std::vector<ClientWindow>&)>;
+  void setClientsObserver(ClientsObserver observer) { observer_ = std::move(observer); }
 
   std::vector<DisplayDescriptor> readDisplays() override;
   std::vector<ManagedSpace> readSpaces(const std::vector<DisplayDescriptor>& displays) override;
@@ -80,24 +86,42 @@ class X11WindowSystem final : public WindowSystemControlling {
   void setWindowFrame(std::int64_t windowNumber, std::int64_t x, std::int64_t y, std::int64_t width,
                       std::int64_t height) override;
   void focusDisplay(std::int64_t displayIndex) override;
+  // Reads the windows, the monitors and the desktop count in one pipelined batch; questions about
+  // those windows are answered from it until a request changes the window.
+  void readAhead(const std::vector<std::int64_t>& windowNumbers) override;
 
  private:
-  // One client window read fresh; windowNotFound when it is gone or the window manager doesn't
-  // list it as a client window.
+  // A batch read ahead: what the server said when it was taken.
+  struct ReadingAhead {
+    MonitorReading monitors;
+    std::optional<std::int64_t> desktopCount;
+    std::map<xcb_window_t, ClientWindow> clients;  // only the window manager's client windows
+  };
+
+  // One client window, from the reading ahead when it holds the window, else read fresh;
+  // windowNotFound when it is gone or the window manager doesn't list it as a client window.
   ClientWindow readClient(std::int64_t windowNumber);
+  // The monitors and desktop count from the reading ahead while there is one, else fresh.
+  MonitorReading monitors();
+  std::optional<std::int64_t> desktopCount();
+  // A request changed the window: later questions about it read it fresh.
+  void forgetAhead(xcb_window_t window);
   // The records of `windows`, those that `keep` accepts when given.
   std::vector<ManagedWindow> readRecords(
       const std::vector<xcb_window_t>& windows,
       const std::function<bool(const ClientWindow&)>& keep = nullptr);
-  // Sends `_NET_MOVERESIZE_WINDOW` with the position and the size; false when the connection
-  // failed.
-  bool moveResize(xcb_window_t window, const MoveResize& request);
+  // Queues `_NET_MOVERESIZE_WINDOW` with the position and the size; `send` writes it out.
+  void moveResize(xcb_window_t window, const MoveResize& request);
+  // Writes the queued requests to the server; false when the connection failed.
+  bool send();
   Point origin();
 
   X11Connection& connection_;
   ClientIdentity identity_;
-  std::mutex mutex_;  // guards origin_
+  ClientsObserver observer_;
+  std::mutex mutex_;  // guards origin_ and ahead_
   std::optional<Point> origin_;
+  std::optional<ReadingAhead> ahead_;
 };
 
 }  // namespace stowmere::x11
