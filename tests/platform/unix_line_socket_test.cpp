@@ -22,7 +22,7 @@ using ::testing::UnorderedElementsAre;
 
 // Answers the peer check with the given answers in turn, then with the last one.
 struct ScriptedPeers final : PeerUserChecking {
-  explicit ScriptedPeers(std::vector<bool> answers) : answers(std::move(answers)) {}
+  explicit ScriptedPeers(std::vector<bool> given) : answers(std::move(given)) {}
   bool isThisUser(int) override {
     const bool answer = answers.front();
     if (answers.size() > 1) answers.erase(answers.begin());
