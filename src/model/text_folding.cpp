@@ -3,6 +3,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <vector>
 
 #include "model/profile_name.h"
 
@@ -29,6 +31,35 @@ std::string foldedTitle(std::string_view title) {
   const icu::UnicodeString folded = nfc->normalize(bare, status);
   std::string result;
   (U_FAILURE(status) ? bare : folded).toUTF8String(result);
+  return result;
+}
+
+std::string validUTF8(std::string_view text) {
+  const auto length = static_cast<int32_t>(text.size());
+  UErrorCode status = U_ZERO_ERROR;
+  // UTF-16 never needs more units than the UTF-8 it came from has bytes.
+  std::vector<UChar> units(text.size() + 1);
+  int32_t unitCount = 0;
+  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &unitCount, text.data(),
+                       length, 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) return {};
+  std::string result;
+  icu::UnicodeString(false, units.data(), unitCount).toUTF8String(result);
+  return result;
+}
+
+std::string utf8FromLatin1(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() * 2);
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c < 0x80) {
+      result += byte;
+    } else {
+      result += static_cast<char>(0xC0 | (c >> 6));
+      result += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
   return result;
 }
 

@@ -1,6 +1,8 @@
 // URLs and folded titles: how Finder folders and window titles are compared.
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "model/text_folding.h"
 #include "model/url.h"
@@ -61,6 +63,25 @@ TEST(FoldedTitleTest, IgnoresCaseAccentsAndSurroundingSpace) {
   EXPECT_EQ(foldedTitle("Cafe\u0301"), foldedTitle("CAFÉ"));
   EXPECT_NE(foldedTitle("Projects"), foldedTitle("Project"));
   EXPECT_EQ(foldedTitle("資料"), "資料");
+}
+
+// What applications set as their titles isn't always UTF-8; what is kept always is.
+TEST(ValidUTF8Test, KeepsUTF8AndReplacesWhatIsNot) {
+  struct Case {
+    std::string text, expected;
+  };
+  for (const auto& [text, expected] : std::vector<Case>{
+           {"", ""},
+           {"Café · 資料 😀", "Café · 資料 😀"},
+           {"Caf\xe9", "Caf\uFFFD"},                  // Latin-1 é
+           {"a\xc3", "a\uFFFD"},                      // cut off in a sequence
+           {"\xed\xa0\x80x", "\uFFFD\uFFFD\uFFFDx"},  // an encoded surrogate
+           {std::string("a\0b", 3), std::string("a\0b", 3)},
+       }) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(validUTF8(text), expected);
+  }
+  EXPECT_EQ(utf8FromLatin1("Caf\xe9 \xa9 ok"), "Café © ok");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <xcb/xcb_icccm.h>
 
 #include "model/errors.h"
+#include "model/text_folding.h"
 #include "windowsystem/x11/x11_desktops.h"
 #include "windowsystem/x11/x11_displays.h"
 
@@ -78,18 +79,22 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
 
   xcb_ewmh_get_utf8_strings_reply_t netName{};
   if (xcb_ewmh_get_wm_name_reply(e, cookies.netName, &netName, nullptr)) {
-    client.title.assign(netName.strings, netName.strings_len);
+    client.title = validUTF8({netName.strings, netName.strings_len});
     xcb_ewmh_get_utf8_strings_reply_wipe(&netName);
   }
   xcb_icccm_get_text_property_reply_t name{};
   if (xcb_icccm_get_wm_name_reply(c, cookies.name, &name, nullptr)) {
-    if (client.title.empty()) client.title.assign(name.name, name.name_len);
+    // The older property is Latin-1 when its type is STRING, and most often UTF-8 otherwise.
+    const std::string_view raw(name.name, name.name_len);
+    if (client.title.empty())
+      client.title = name.encoding == XCB_ATOM_STRING ? utf8FromLatin1(raw) : validUTF8(raw);
     xcb_icccm_get_text_property_reply_wipe(&name);
   }
   xcb_icccm_get_wm_class_reply_t windowClass{};
   if (xcb_icccm_get_wm_class_reply(c, cookies.windowClass, &windowClass, nullptr)) {
-    if (windowClass.class_name != nullptr) client.windowClass = windowClass.class_name;
-    if (windowClass.instance_name != nullptr) client.windowInstance = windowClass.instance_name;
+    if (windowClass.class_name != nullptr) client.windowClass = validUTF8(windowClass.class_name);
+    if (windowClass.instance_name != nullptr)
+      client.windowInstance = validUTF8(windowClass.instance_name);
     xcb_icccm_get_wm_class_reply_wipe(&windowClass);
   }
 

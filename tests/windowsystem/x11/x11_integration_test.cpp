@@ -151,6 +151,17 @@ TEST_F(X11Test, WindowsAreListedAsTheirClientsDescribeThem) {
   EXPECT_TRUE(backend_.launcher->isApplicationRunning("StowmereProbe"));
 }
 
+// A layout holds only UTF-8: the newer title property's stray bytes are replaced, and the older
+// one, Latin-1 when its type is STRING, is converted.
+TEST_F(X11Test, TitlesThatAreNotUTF8AreReadAsUTF8) {
+  RunningProcess* client = nullptr;
+  const auto id = open(client, "Caf\xe9", 200, 150, 400, 300);
+  EXPECT_EQ(windows().readWindow(id).title, "Caf\uFFFD");
+  runProcess(XPROP_PROGRAM, {"-id", std::to_string(id), "-remove", "_NET_WM_NAME"});
+  EXPECT_TRUE(eventually([&] { return windows().readWindow(id).title == "Café"; }))
+      << windows().readWindow(id).title;
+}
+
 // xwininfo's absolute position and size of the client, and xprop's frame extents: a reader
 // independent of ours.
 struct IndependentReading {
