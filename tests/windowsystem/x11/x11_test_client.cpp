@@ -27,7 +27,7 @@
 
 namespace {
 
-struct WindowSpec {
+struct WindowWanted {
   std::string title;
   int x = 0, y = 0, width = 0, height = 0;
   std::optional<std::uint32_t> desktop;
@@ -41,22 +41,22 @@ class Client {
   ~Client() { xcb_disconnect(c_); }
   bool usable() const { return xcb_connection_has_error(c_) == 0; }
 
-  xcb_window_t open(const WindowSpec& spec, const std::string& windowClass) {
+  xcb_window_t open(const WindowWanted& asked, const std::string& windowClass) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     const xcb_window_t window = xcb_generate_id(c_);
     const std::uint32_t values[] = {
         screen->white_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen->root,
-                      static_cast<std::int16_t>(spec.x), static_cast<std::int16_t>(spec.y),
-                      static_cast<std::uint16_t>(spec.width),
-                      static_cast<std::uint16_t>(spec.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      static_cast<std::int16_t>(asked.x), static_cast<std::int16_t>(asked.y),
+                      static_cast<std::uint16_t>(asked.width),
+                      static_cast<std::uint16_t>(asked.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 
     xcb_icccm_set_wm_name(c_, window, XCB_ATOM_STRING, 8,
-                          static_cast<std::uint32_t>(spec.title.size()), spec.title.c_str());
+                          static_cast<std::uint32_t>(asked.title.size()), asked.title.c_str());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"),
-                        atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(spec.title.size()),
-                        spec.title.c_str());
+                        atom("UTF8_STRING"), 8, static_cast<std::uint32_t>(asked.title.size()),
+                        asked.title.c_str());
     // WM_CLASS is instance NUL class NUL.
     const std::string classes = windowClass + '\0' + windowClass + '\0';
     xcb_icccm_set_wm_class(c_, window, static_cast<std::uint32_t>(classes.size()), classes.c_str());
@@ -64,13 +64,13 @@ class Client {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &pid);
     // Set before mapping, the desktop is where the window manager puts the window.
-    if (spec.desktop) {
+    if (asked.desktop) {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"),
-                          XCB_ATOM_CARDINAL, 32, 1, &*spec.desktop);
+                          XCB_ATOM_CARDINAL, 32, 1, &*asked.desktop);
     }
 
-    int width = spec.width, height = spec.height;
-    if (spec.sizeIsFrame) {
+    int width = asked.width, height = asked.height;
+    if (asked.sizeIsFrame) {
       const auto extents = frameExtents(window, screen->root);
       width -= static_cast<int>(extents[0] + extents[1]);
       height -= static_cast<int>(extents[2] + extents[3]);
@@ -81,9 +81,9 @@ class Client {
     // A user-given position, so the window manager keeps it instead of placing the window
     // itself; with the default north-west gravity the frame's top-left goes there.
     xcb_size_hints_t hints{};
-    xcb_icccm_size_hints_set_position(&hints, 1, spec.x, spec.y);
+    xcb_icccm_size_hints_set_position(&hints, 1, asked.x, asked.y);
     xcb_icccm_size_hints_set_size(&hints, 1, width, height);
-    if (spec.fixed) {
+    if (asked.fixed) {
       xcb_icccm_size_hints_set_min_size(&hints, width, height);
       xcb_icccm_size_hints_set_max_size(&hints, width, height);
     }
@@ -162,7 +162,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::string windowClass;
-  std::vector<WindowSpec> specs;
+  std::vector<WindowWanted> wanted;
   const bool onSignal = argc > 1 && std::strcmp(argv[1], "--on-signal") == 0;
   if (onSignal) {
     ++argv;
@@ -172,16 +172,16 @@ int main(int argc, char** argv) {
     if (argc < 3 || (argc - 3) % 6 != 0 || argc == 3) return usage();
     windowClass = argv[2];
     for (int i = 3; i < argc; i += 6) {
-      specs.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]),
-                       std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
-                       static_cast<std::uint32_t>(std::atoi(argv[i + 5])), false, true});
+      wanted.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]),
+                        std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
+                        static_cast<std::uint32_t>(std::atoi(argv[i + 5])), false, true});
     }
   } else {
     if (argc < 7) return usage();
     windowClass = argv[2];
-    specs.push_back({argv[1], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                     std::atoi(argv[6]), std::nullopt,
-                     argc > 7 && std::strcmp(argv[7], "fixed") == 0, false});
+    wanted.push_back({argv[1], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::atoi(argv[6]), std::nullopt,
+                      argc > 7 && std::strcmp(argv[7], "fixed") == 0, false});
   }
 
   if (onSignal) {
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
   }
   Client client;
   if (!client.usable()) return 1;
-  for (const auto& spec : specs) {
-    std::printf("window %u\n", client.open(spec, windowClass));
+  for (const auto& asked : wanted) {
+    std::printf("window %u\n", client.open(asked, windowClass));
     std::fflush(stdout);
   }
   client.run();
