@@ -1,7 +1,5 @@
 #include "app/apply_controller.h"
 
-#include <algorithm>
-
 #include "model/errors.h"
 #include "model/localization.h"
 #include "ui/status_texts.h"
@@ -26,10 +24,7 @@ bool isComplete(const RestoreReport& report) { return report.skipped == 0 && rep
 // The report still counts them as restored, with their size warnings, as everywhere else.
 std::int64_t framesKeptByWindowManager(const RestoreReport& report,
                                        const std::optional<WindowManagerDescription>& manager) {
-  if (!manager || !manager->limitation) return 0;
-  return std::count_if(report.events.begin(), report.events.end(), [](const RestoreEvent& event) {
-    return event.kind == RestoreEvent::Kind::warning;
-  });
+  return manager && manager->limitation ? report.restoredWithWarning : 0;
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ struct RestoreReport {
   std::int64_t failed = 0;           // placements that couldn't be completed
   std::int64_t createdSpaces = 0;    // Desktops created during the apply
   std::vector<RestoreEvent> events;  // in the order they happened
+  // Of `restored`, windows whose frame wasn't fully restored (each has its warning in `events`).
+  std::int64_t restoredWithWarning = 0;
 
   friend bool operator==(const RestoreReport&, const RestoreReport&) = default;
 };

@@ -48,7 +48,10 @@ RestoreReport assembleReport(const std::vector<PreparedRestore>& prepared,
               : WindowVerificationResult{WindowVerificationResult::Failed{
                     StowmereError::windowNotFound(pending.windowID).errorDescription()}};
       if (const auto* verified = std::get_if<WindowVerificationResult::Verified>(&result.value)) {
-        if (verified->frameWarning) report.events.push_back(*verified->frameWarning);
+        if (verified->frameWarning) {
+          report.events.push_back(*verified->frameWarning);
+          ++report.restoredWithWarning;
+        }
         ++report.restored;
         report.events.push_back(placedEvent(pending));
       } else if (std::holds_alternative<WindowVerificationResult::UnexpectedSpace>(result.value)) {

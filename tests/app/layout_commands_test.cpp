@@ -172,6 +172,7 @@ TEST(LayoutCommandsTilingTest, FramesAWindowManagerKeepsAreNotCalledPlacedWhenIt
     const auto& report = harness.model->state().lastRestoreReport;
     ASSERT_TRUE(report);
     EXPECT_EQ(report->failed + report->skipped, 0) << "on their Desktops, with size warnings";
+    EXPECT_EQ(report->restoredWithWarning, report->restored);
     ASSERT_TRUE(harness.notice());
     EXPECT_EQ(harness.notice()->kind, kind) << harness.message();
     EXPECT_THAT(harness.message(), ::testing::StartsWith(message));

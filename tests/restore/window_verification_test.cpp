@@ -360,6 +360,7 @@ TEST(PlacementReportTest, EachOutcomeHasItsLineAndCount) {
                                placement("Mail", "com.apple.mail", "Inbox", display, 2),
                                placement("Editor", "com.example.editor", "a.txt", display, 2)}));
   EXPECT_EQ(report.restored, 2);
+  EXPECT_EQ(report.restoredWithWarning, 1) << "Mail kept another size";
   EXPECT_EQ(report.failed, 1);
   EXPECT_THAT(
       messages(report.events),
