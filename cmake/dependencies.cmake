@@ -18,6 +18,17 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 set(STOWMERE_WITH_X11 ${XCB_FOUND})
 
+# The panel app (`stowmere-app`: src/ui/qt/, src/ui/qml/) is built where Qt 6 Quick is there;
+# without it everything else builds and the app is left out. STOWMERE_REQUIRE_APP (set by the CI
+# presets) makes a missing Qt an error instead.
+option(STOWMERE_REQUIRE_APP "Fail when Qt 6 Quick, which the panel app needs, is missing" OFF)
+if(STOWMERE_REQUIRE_APP)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2 QuickTest Widgets Svg)
+else()
+  find_package(Qt6 6.4 QUIET COMPONENTS Gui Qml Quick QuickControls2 QuickTest Widgets Svg)
+endif()
+set(STOWMERE_WITH_QT ${Qt6_FOUND})
+
 if(STOWMERE_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

@@ -20,6 +20,12 @@ packages=(
   # the window-manager matrix (scripts/x11-wm-matrix.sh, README "On an X11 desktop"); Metacity and
   # Marco start a private session bus, Marco needs the MATE settings schemas
   fluxbox icewm metacity marco mate-settings-daemon-common kwin-x11 jwm i3-wm dbus-daemon
+  # the panel app: Qt 6 Quick and its QML modules, its Quick tests, and the tray hosts, the session
+  # bus and the screenshot tool its tests under Xvfb use
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev qml6-module-qtquick qml6-module-qtquick-controls
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
+  qml6-module-qtqml-workerscript qml6-module-qttest qt6-declarative-dev-tools libqt6svg6
+  trayer haskell-gtk-sni-tray-utils dbus-x11 imagemagick
 )
 for arg in "$@"; do
   case "$arg" in
