@@ -56,6 +56,7 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
   const auto applied = onDesktop({"--json", "apply", "Work"});
   ASSERT_EQ(applied.exitCode, 0) << applied.err;
   const auto missing = onDesktop({"apply", "Nowhere"});
+  const auto missingPlan = onDesktop({"apply", "Nowhere", "--dry-run"});
 
   auto agent = startAgent();
   ASSERT_EQ(shuffle().exitCode, 0);
@@ -79,9 +80,11 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
   EXPECT_EQ(human.out, "“Work” was applied.\n");
   EXPECT_THAT(human.err, HasSubstr("Applying “Work”…\nPreparing Desktops…\n"));
 
-  for (const auto& [routed, inProcess] : {std::pair{onDesktop({"status"}), status},
-                                          std::pair{onDesktop({"--json", "status"}), statusJson},
-                                          std::pair{onDesktop({"apply", "Nowhere"}), missing}}) {
+  for (const auto& [routed, inProcess] :
+       {std::pair{onDesktop({"status"}), status},
+        std::pair{onDesktop({"--json", "status"}), statusJson},
+        std::pair{onDesktop({"apply", "Nowhere"}), missing},
+        std::pair{onDesktop({"apply", "Nowhere", "--dry-run"}), missingPlan}}) {
     EXPECT_EQ(routed.exitCode, inProcess.exitCode);
     EXPECT_EQ(routed.out, inProcess.out);
     EXPECT_EQ(routed.err, inProcess.err);
