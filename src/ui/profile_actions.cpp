@@ -31,42 +31,46 @@ bool matchesNamePattern(const std::string& text) {
 
 ConfirmationCard confirmationCard(const ProfileAction& action) {
   const auto& name = action.profile.name;
-  ConfirmationCard card;
+  const auto card = [](std::string symbol, Tint tint, std::string title, std::string message,
+                       std::string primaryTitle) {
+    ConfirmationCard made;
+    made.symbol = std::move(symbol);
+    made.tint = tint;
+    made.title = std::move(title);
+    made.message = std::move(message);
+    made.primaryTitle = std::move(primaryTitle);
+    return made;
+  };
   switch (action.kind) {
-    case ProfileAction::Kind::rename:
-      card.symbol = "pencil";
-      card.title = localized("Rename layout");
-      card.message = localized("Enter a new name for “{}”.", name);
-      card.primaryTitle = localized("Save");
-      card.hasNameField = true;
-      card.namePlaceholder = localized("Layout name");
-      return card;
-    case ProfileAction::Kind::remove:
-      card.symbol = "trash";
-      card.tint = Tint::red;
-      card.title = localized("Delete “{}”?", name);
-      card.message = localized("This layout will be permanently deleted. This can’t be undone.");
-      card.primaryTitle = localized("Delete");
-      card.primaryIsDestructive = true;
-      card.returnConfirms = false;  // deleting takes a deliberate click
-      return card;
+    case ProfileAction::Kind::rename: {
+      auto rename = card("pencil", Tint::accent, localized("Rename layout"),
+                         localized("Enter a new name for “{}”.", name), localized("Save"));
+      rename.hasNameField = true;
+      rename.namePlaceholder = localized("Layout name");
+      return rename;
+    }
+    case ProfileAction::Kind::remove: {
+      auto remove =
+          card("trash", Tint::red, localized("Delete “{}”?", name),
+               localized("This layout will be permanently deleted. This can’t be undone."),
+               localized("Delete"));
+      remove.primaryIsDestructive = true;
+      remove.returnConfirms = false;  // deleting takes a deliberate click
+      return remove;
+    }
     case ProfileAction::Kind::update:
-      card.symbol = "arrow.triangle.2.circlepath";
-      card.title = localized("Update “{}”?", name);
-      card.message = localized(
-          "Save your current displays, Desktops, and window sizes. A copy of the previous "
-          "version will be kept on this Mac.");
-      card.primaryTitle = localized("Update");
-      return card;
+      return card("arrow.triangle.2.circlepath", Tint::accent, localized("Update “{}”?", name),
+                  localized("Save your current displays, Desktops, and window sizes. A copy of "
+                            "the previous version will be kept on this Mac."),
+                  localized("Update"));
     case ProfileAction::Kind::recover: break;
   }
-  card.symbol = "clock.arrow.circlepath";
-  card.title = localized("Recover the previous version of “{}”?", name);
-  card.message = localized(
-      "Recover the saved layout from before its last update. Your open windows won’t move until "
-      "you apply it. The current version will be kept as a backup.");
-  card.primaryTitle = localized("Recover");
-  return card;
+  return card("clock.arrow.circlepath", Tint::accent,
+              localized("Recover the previous version of “{}”?", name),
+              localized("Recover the saved layout from before its last update. Your open "
+                        "windows won’t move until you apply it. The current version will be "
+                        "kept as a backup."),
+              localized("Recover"));
 }
 
 std::optional<std::string> renameValidationMessage(std::string_view text,

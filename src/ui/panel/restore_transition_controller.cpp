@@ -34,11 +34,7 @@ RestoreTransitionController::~RestoreTransitionController() {
 void RestoreTransitionController::begin(const std::string& name, bool showImmediately,
                                         CancelAction cancel) {
   pendingTask_.cancel();
-  if (state_) {
-    stopStatusReveal();
-    state_->showsStatus = false;
-    state_->isComplete = false;
-  }
+  retireState(false);
   takePanelsDownAtOnce();
   dismissalTask_.cancel();
 
@@ -80,13 +76,7 @@ void RestoreTransitionController::setStatus(const std::string& text) {
 
 void RestoreTransitionController::finish(bool succeeded, bool immediately) {
   activeToken_.reset();
-  if (state_) {
-    stopStatusReveal();
-    state_->showsStatus = false;
-    state_->isComplete = succeeded && !immediately;
-    publishState();
-    state_.reset();
-  }
+  retireState(succeeded && !immediately);
   cancelAction_ = nullptr;
   endMonitoring();
   pendingTask_.cancel();  // an overlay not yet visible never becomes visible
@@ -113,13 +103,7 @@ void RestoreTransitionController::cancel() {
   if (!cancelAction_) return;  // a second Escape or click finds nothing to cancel
   const auto action = std::exchange(cancelAction_, nullptr);
   activeToken_.reset();
-  if (state_) {
-    stopStatusReveal();
-    state_->showsStatus = false;
-    state_->isComplete = false;
-    publishState();
-    state_.reset();
-  }
+  retireState(false);
   pendingTask_.cancel();
   dismissalTask_.cancel();
   endMonitoring();
@@ -201,7 +185,14 @@ void RestoreTransitionController::fadePanelsOut() {
 
 void RestoreTransitionController::endMonitoring() { monitoring_ = false; }
 
-void RestoreTransitionController::stopStatusReveal() { statusRevealTask_.cancel(); }
+void RestoreTransitionController::retireState(bool isComplete) {
+  statusRevealTask_.cancel();
+  if (!state_) return;
+  state_->showsStatus = false;
+  state_->isComplete = isComplete;
+  publishState();  // the panels still on screen show it until they are gone
+  state_.reset();
+}
 
 void RestoreTransitionController::publishState() {
   if (state_) overlay_.showState(*state_);

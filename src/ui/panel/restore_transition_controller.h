@@ -133,7 +133,8 @@ class RestoreTransitionController final : public RestoreTransitionControlling {
   void takePanelsDownAtOnce();
   void fadePanelsOut();
   void endMonitoring();
-  void stopStatusReveal();
+  // Ends the current state: no status line, complete or not, shown one last time, then dropped.
+  void retireState(bool isComplete);
   void publishState();
 
   RestoreOverlayPresenting& overlay_;
