@@ -1,6 +1,7 @@
 #include "ui/layout_details.h"
 
 #include <algorithm>
+#include <set>
 
 #include "model/localization.h"
 #include "ui/text_comparison.h"
@@ -11,6 +12,9 @@ namespace {
 std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
   return count == 1 ? localized(one) : localized(many, count);
 }
+
+// More Desktops than any display offers (macOS allows 16 per display).
+constexpr std::int64_t kMostDesktopsListed = 100;
 
 // Application names compare as people read them: case-insensitively, in the user's language.
 bool nameOrder(const std::string& a, const std::string& b) { return compareIgnoringCase(a, b) < 0; }
@@ -67,9 +71,18 @@ std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
     for (const auto& placement : onDisplay) desktops = std::max(desktops, placement.spaceOrdinal);
     desktops = std::max<std::int64_t>(desktops, 1);
 
+    // A file can claim any number of Desktops; rows beyond what any desktop has are listed only
+    // where windows are saved, so an absurd count never stalls the panel.
+    std::set<std::int64_t> ordinals;
+    for (std::int64_t ordinal = 1; ordinal <= std::min(desktops, kMostDesktopsListed); ++ordinal)
+      ordinals.insert(ordinal);
+    for (const auto& placement : onDisplay) {
+      if (placement.spaceOrdinal > kMostDesktopsListed) ordinals.insert(placement.spaceOrdinal);
+    }
+
     DisplayDetails details{
         display.uuid, naming(display.uuid, display.localizedName, number), display.aspectRatio, {}};
-    for (std::int64_t ordinal = 1; ordinal <= desktops; ++ordinal) {
+    for (const auto ordinal : ordinals) {
       SpaceDetails space;
       space.ordinal = ordinal;
       for (const auto& placement : onDisplay) {
