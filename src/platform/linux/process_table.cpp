@@ -38,12 +38,13 @@ std::optional<ProcessIdentity> ProcProcessTable::process(std::int32_t processIde
   std::string raw;
   char buffer[4096];
   while (raw.size() < maximumCommandLine) {
-    const auto count = retryOnInterrupt([&] {
-      return ::read(commandLine.get(), buffer,
-                    std::min(sizeof buffer, maximumCommandLine - raw.size()));
-    });
+    const auto wanted = std::min(sizeof buffer, maximumCommandLine - raw.size());
+    const auto count = retryOnInterrupt([&] { return ::read(commandLine.get(), buffer, wanted); });
     if (count <= 0) break;
     raw.append(buffer, static_cast<std::size_t>(count));
+    // The kernel fills the buffer while the command line lasts: a short read was its end, and
+    // asking again to hear so would cost every process one more call.
+    if (static_cast<std::size_t>(count) < wanted) break;
   }
   ProcessIdentity identity;
   std::size_t start = 0;
