@@ -135,13 +135,20 @@ TEST_F(DesktopEntryIndexTest, AFileOfExactlyTheLargestSizeIsStillRead) {
 }
 
 // Files are read piece by piece: a command line longer than one piece comes back whole.
-TEST_F(DesktopEntryIndexTest, AProcessCommandLineIsReadWhole) {
+TEST_F(DesktopEntryIndexTest, AProcessIsReadFromItsFolder) {
   const std::string argument(10000, 'a');
   write("proc/42/cmdline", std::string("/usr/bin/tool\0", 14) + argument + '\0');
+  std::filesystem::create_symlink("/opt/tool/bin/tool (deleted)", folder_ / "proc/42/exe");
+  write("proc/43/cmdline", "");  // a kernel thread: no command line, no readable exe
   ProcProcessTable processes(folder_ / "proc");
   const auto process = processes.process(42);
   ASSERT_TRUE(process);
   EXPECT_THAT(process->commandLine, ElementsAre("/usr/bin/tool", argument));
+  EXPECT_EQ(process->executable, "/opt/tool/bin/tool (deleted)");
+  const auto thread = processes.process(43);
+  ASSERT_TRUE(thread);
+  EXPECT_EQ(*thread, ProcessIdentity{});
+  EXPECT_EQ(processes.process(44), std::nullopt);  // gone
 }
 
 TEST_F(DesktopEntryIndexTest, HostileFilesAreSkipped) {
@@ -230,6 +237,8 @@ TEST(MatchDesktopEntryTest, FindsTheApplicationTheWayDesktopShellsDo) {
   link.type = "Link";
   auto helper = application("helper", "toolkit");
   helper.noDisplay = true;
+  auto quietHelper = application("a-helper", "helperbin", "Code");
+  quietHelper.noDisplay = true;
   const DesktopEntryIndex index({
       application("org.gnome.TextEditor", "gnome-text-editor %U"),
       application("org.gnome.Nautilus", "nautilus --new-window %U"),
@@ -240,6 +249,7 @@ TEST(MatchDesktopEntryTest, FindsTheApplicationTheWayDesktopShellsDo) {
       application("org.example.Viewer", "env GDK_BACKEND=x11 viewer", {}, "/usr/bin/viewer-bin"),
       application("toolkit", "toolkit"),
       application("script-tool", "sh -c \"/opt/tool/run.sh\""),
+      quietHelper,
       helper,
       hidden,
       link,
@@ -287,6 +297,26 @@ TEST(MatchDesktopEntryTest, FindsTheApplicationTheWayDesktopShellsDo) {
                 {"", ""},
                 {"/usr/bin/toolkit", {}},
                 "toolkit"},
+           Case{"StartupWMClass of the class and of the instance: the smaller id",
+                {"Code", "Firefox-esr"},
+                {},
+                "code"},
+           Case{"executable and first word name two entries: the smaller id",
+                {"", ""},
+                {"/usr/bin/xterm", {"/usr/lib/firefox/firefox"}},
+                "firefox"},
+           Case{"executable and first word name two entries: the visible one",
+                {"", ""},
+                {"/usr/bin/helperbin", {"xterm"}},
+                "xterm"},
+           Case{"a NoDisplay entry when no other fits",
+                {"", ""},
+                {"/usr/bin/helperbin", {}},
+                "a-helper"},
+           Case{"an interpreter running a program's script identifies nothing",
+                {"", ""},
+                {"/usr/bin/python3.11", {"python3", "/usr/bin/viewer"}},
+                std::nullopt},
            Case{"a shell running a script identifies nothing",
                 {"", ""},
                 {"/usr/bin/bash", {"sh", "/opt/tool/run.sh"}},

@@ -109,6 +109,20 @@ TEST_F(LinuxWorkspaceTest, AWindowsApplicationComesFromItsClassOrItsProcess) {
   EXPECT_TRUE(processes_.read.empty());
 }
 
+// Reading a process costs a capture time for every window: it is read only when some
+// application could be told by its process.
+TEST_F(LinuxWorkspaceTest, AProcessIsNotReadWhenNoApplicationCouldBeToldByIt) {
+  testing::writeFile(folder_ / "scripts/run.desktop",
+                     "[Desktop Entry]\nType=Application\nExec=sh -c run\n");
+  testing::writeFile(folder_ / "scripts/site.desktop", "[Desktop Entry]\nType=Link\nExec=site\n");
+  DesktopApplications scripts({folder_ / "scripts"}, processes_);
+  processes_.processes[41] = {"/usr/bin/site", {"sh", "-c", "run"}};
+  EXPECT_EQ(scripts.desktopEntryForProcess(41, {"main", "Main"}), std::nullopt);
+  EXPECT_TRUE(processes_.read.empty());
+  EXPECT_EQ(applications_.desktopEntryForProcess(41, {"main", "Main"}), std::nullopt);
+  EXPECT_THAT(processes_.read, ElementsAre(41));
+}
+
 TEST_F(LinuxWorkspaceTest, ANewlyInstalledApplicationIsFound) {
   EXPECT_EQ(workspace_.applicationURL("later"), std::nullopt);
   writeEntry("later", "Type=Application\nExec=editor\n");

@@ -37,12 +37,13 @@ std::optional<std::string> DesktopApplications::desktopEntryForProcess(
     const DesktopEntryIndex& index, std::int32_t processIdentifier,
     const WindowClass& windowClass) {
   // The window class decides for most windows. The process is read (through /proc, from its
-  // memory) only when the class doesn't: the result is the same, as its rule comes last.
-  if (auto byClass = matchDesktopEntry(index, windowClass, {})) return byClass;
-  if (processIdentifier <= 0) return std::nullopt;
+  // memory) only when the class doesn't and some application could be told by its process: the
+  // result is the same, as the process rule comes last.
+  if (auto byClass = index.matchClass(windowClass)) return byClass;
+  if (processIdentifier <= 0 || !index.identifiesProcesses()) return std::nullopt;
   const auto process = processes_.process(processIdentifier);
   if (!process) return std::nullopt;
-  return matchDesktopEntry(index, windowClass, *process);
+  return index.matchProcess(*process);
 }
 
 std::optional<DesktopEntry> DesktopApplications::application(const std::string& id) {

@@ -46,9 +46,10 @@ bool isTrue(std::string_view value) { return value == "true"; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // WM_CLASS and desktop-file ids are ASCII in practice; a byte-wise fold is what shells do too.
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
+std::string folded(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), lower);
+  return result;
 }
 
 std::string_view withoutSuffix(std::string_view text) {
@@ -142,6 +143,46 @@ std::vector<std::filesystem::path> desktopEntryFolders(const EnvironmentLookup& 
   return folders;
 }
 
+namespace {
+
+// Shells, interpreters and sandbox launchers run many applications: their names tell nothing.
+bool runsOthers(std::string_view name) {
+  static const std::set<std::string, std::less<>> names{"bash", "dash", "flatpak", "java",
+                                                        "node", "perl", "python",  "python3",
+                                                        "ruby", "sh",   "snap",    "zsh"};
+  return names.contains(name);
+}
+
+// The names a process goes by that can tell its application: the basenames of its executable and
+// of its first command-line word, without those that tell nothing.
+std::vector<std::string> telling(const ProcessIdentity& process) {
+  std::vector<std::string> names;
+  // After an upgrade the kernel marks the replaced executable " (deleted)".
+  std::string_view executable = process.executable;
+  constexpr std::string_view deleted = " (deleted)";
+  if (executable.size() > deleted.size() &&
+      executable.substr(executable.size() - deleted.size()) == deleted) {
+    executable.remove_suffix(deleted.size());
+  }
+  if (!executable.empty()) names.push_back(basename(executable));
+  if (!process.commandLine.empty() && !process.commandLine[0].empty()) {
+    names.push_back(basename(process.commandLine[0]));
+  }
+  std::erase_if(names, runsOthers);
+  return names;
+}
+
+bool runsEntry(const DesktopEntry& entry, const std::vector<std::string>& names) {
+  if (names.empty()) return false;
+  const auto program = entry.program.empty() ? desktopEntryProgram(entry) : entry.program;
+  const auto tryExec = entry.tryExec.empty() ? std::string() : basename(entry.tryExec);
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    return (!program.empty() && name == program) || (!tryExec.empty() && name == tryExec);
+  });
+}
+
+}  // namespace
+
 DesktopEntryIndex::DesktopEntryIndex(std::vector<DesktopEntry> entries)
     : entries_(std::move(entries)) {
   // Matching a window compares every entry's program with the window's process: worked out once.
@@ -152,6 +193,69 @@ DesktopEntryIndex::DesktopEntryIndex(std::vector<DesktopEntry> entries)
   entries_.erase(std::unique(entries_.begin(), entries_.end(),
                              [](const auto& a, const auto& b) { return a.id == b.id; }),
                  entries_.end());
+  // Each rule of matchDesktopEntry as a lookup by key. Entries come in id order, so the first
+  // entry for a key is the smallest id, and a later one replaces it only by being visible where
+  // it is not.
+  for (std::size_t position = 0; position < entries_.size(); ++position) {
+    const auto& entry = entries_[position];
+    if (!entry.isApplication()) continue;
+    const auto add = [&](Lookup& lookup, std::string key) {
+      if (key.empty()) return;
+      const auto [it, added] = lookup.try_emplace(std::move(key), position);
+      if (!added && entries_[it->second].noDisplay && !entry.noDisplay) it->second = position;
+    };
+    add(byStartupWMClass_, entry.startupWMClass);
+    add(byId_, folded(entry.id));
+    if (const auto dot = entry.id.rfind('.'); dot != std::string::npos)
+      add(byLastPart_, folded(std::string_view(entry.id).substr(dot + 1)));
+    for (auto name : {entry.program, basename(entry.tryExec)}) {
+      if (!runsOthers(name)) add(byProgram_, std::move(name));
+    }
+  }
+}
+
+std::optional<std::size_t> DesktopEntryIndex::best(std::optional<std::size_t> a,
+                                                   std::optional<std::size_t> b) const {
+  if (!a || !b) return a ? a : b;
+  const auto rank = [&](std::size_t position) {
+    return std::pair(entries_[position].noDisplay, position);
+  };
+  return rank(*a) <= rank(*b) ? a : b;
+}
+
+std::optional<std::size_t> DesktopEntryIndex::lookUp(const Lookup& lookup, const std::string& key) {
+  const auto it = lookup.find(key);
+  if (it == lookup.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> DesktopEntryIndex::matchClass(const WindowClass& windowClass) const {
+  const auto id = [&](std::optional<std::size_t> position) -> std::optional<std::string> {
+    if (!position) return std::nullopt;
+    return entries_[*position].id;
+  };
+  if (const auto found = best(lookUp(byStartupWMClass_, windowClass.className),
+                              lookUp(byStartupWMClass_, windowClass.instance))) {
+    return id(found);
+  }
+  std::vector<std::string> names;
+  for (const std::string_view name :
+       {std::string_view(windowClass.className), std::string_view(windowClass.instance)}) {
+    if (!name.empty()) names.push_back(folded(withoutSuffix(name)));
+  }
+  for (const auto* lookup : {&byId_, &byLastPart_}) {
+    for (const auto& name : names) {
+      if (const auto found = lookUp(*lookup, name)) return id(found);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> DesktopEntryIndex::matchProcess(const ProcessIdentity& process) const {
+  std::optional<std::size_t> found;
+  for (const auto& name : telling(process)) found = best(found, lookUp(byProgram_, name));
+  if (!found) return std::nullopt;
+  return entries_[*found].id;
 }
 
 DesktopEntryIndex DesktopEntryIndex::load(const std::vector<std::filesystem::path>& folders) {
@@ -255,42 +359,6 @@ std::string desktopEntryProgram(const DesktopEntry& entry) {
   return first < words->size() ? basename((*words)[first]) : std::string();
 }
 
-namespace {
-
-// The names a process goes by that can tell its application: the basenames of its executable and
-// of its first command-line word. Shells, interpreters and sandbox launchers run many
-// applications: their names tell nothing and are left out.
-std::vector<std::string> telling(const ProcessIdentity& process) {
-  static const std::set<std::string, std::less<>> runsOthers{"bash", "dash", "flatpak", "java",
-                                                             "node", "perl", "python",  "python3",
-                                                             "ruby", "sh",   "snap",    "zsh"};
-  std::vector<std::string> names;
-  // After an upgrade the kernel marks the replaced executable " (deleted)".
-  std::string_view executable = process.executable;
-  constexpr std::string_view deleted = " (deleted)";
-  if (executable.size() > deleted.size() &&
-      executable.substr(executable.size() - deleted.size()) == deleted) {
-    executable.remove_suffix(deleted.size());
-  }
-  if (!executable.empty()) names.push_back(basename(executable));
-  if (!process.commandLine.empty() && !process.commandLine[0].empty()) {
-    names.push_back(basename(process.commandLine[0]));
-  }
-  std::erase_if(names, [](const std::string& name) { return runsOthers.contains(name); });
-  return names;
-}
-
-bool runsEntry(const DesktopEntry& entry, const std::vector<std::string>& names) {
-  if (names.empty()) return false;
-  const auto program = entry.program.empty() ? desktopEntryProgram(entry) : entry.program;
-  const auto tryExec = entry.tryExec.empty() ? std::string() : basename(entry.tryExec);
-  return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-    return (!program.empty() && name == program) || (!tryExec.empty() && name == tryExec);
-  });
-}
-
-}  // namespace
-
 bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process) {
   return runsEntry(entry, telling(process));
 }
@@ -298,45 +366,8 @@ bool processRunsEntry(const DesktopEntry& entry, const ProcessIdentity& process)
 std::optional<std::string> matchDesktopEntry(const DesktopEntryIndex& index,
                                              const WindowClass& windowClass,
                                              const ProcessIdentity& process) {
-  std::vector<std::string_view> names;
-  for (const std::string_view name :
-       {std::string_view(windowClass.className), std::string_view(windowClass.instance)}) {
-    if (!name.empty()) names.push_back(withoutSuffix(name));
-  }
-  // Within one rule an entry the user sees in menus beats a hidden helper entry; then the
-  // smallest id, so the answer doesn't depend on the order of the folders' files.
-  const auto first = [&](auto&& fits) -> std::optional<std::string> {
-    const DesktopEntry* best = nullptr;
-    for (const auto& entry : index.entries()) {
-      if (!entry.isApplication() || !fits(entry)) continue;
-      if (best == nullptr || (best->noDisplay && !entry.noDisplay)) best = &entry;
-    }
-    if (best == nullptr) return std::nullopt;
-    return best->id;
-  };
-  if (const auto found = first([&](const DesktopEntry& entry) {
-        return !entry.startupWMClass.empty() && (entry.startupWMClass == windowClass.className ||
-                                                 entry.startupWMClass == windowClass.instance);
-      })) {
-    return found;
-  }
-  for (const auto name : names) {
-    if (const auto found =
-            first([&](const DesktopEntry& entry) { return equalsIgnoringCase(entry.id, name); })) {
-      return found;
-    }
-  }
-  for (const auto name : names) {
-    if (const auto found = first([&](const DesktopEntry& entry) {
-          const auto dot = entry.id.rfind('.');
-          return dot != std::string::npos &&
-                 equalsIgnoringCase(std::string_view(entry.id).substr(dot + 1), name);
-        })) {
-      return found;
-    }
-  }
-  const auto processNames = telling(process);
-  return first([&](const DesktopEntry& entry) { return runsEntry(entry, processNames); });
+  if (auto byClass = index.matchClass(windowClass)) return byClass;
+  return index.matchProcess(process);
 }
 
 }  // namespace stowmere

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/environment.h"
@@ -45,6 +46,23 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 // /usr/local/share:/usr/share) with /applications appended.
 std::vector<std::filesystem::path> desktopEntryFolders(const EnvironmentLookup& environment);
 
+// What a window's WM_CLASS property says: the instance (res_name) and the class (res_class).
+struct WindowClass {
+  std::string instance;
+  std::string className;
+
+  bool operator==(const WindowClass&) const = default;
+};
+
+// A running process as /proc shows it: the target of /proc/PID/exe (empty when it can't be
+// read, as for other users' processes) and /proc/PID/cmdline split at its NUL bytes.
+struct ProcessIdentity {
+  std::string executable;
+  std::vector<std::string> commandLine;
+
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
 // Every desktop entry found below a list of folders, by desktop-file id.
 class DesktopEntryIndex {
  public:
@@ -67,21 +85,26 @@ class DesktopEntryIndex {
   // Sorted by id.
   const std::vector<DesktopEntry>& entries() const { return entries_; }
 
+  // The two halves of matchDesktopEntry (below): the application the window's class names, and
+  // the one whose program the process runs. Each is a few lookups, as a capture asks for every
+  // window.
+  std::optional<std::string> matchClass(const WindowClass& windowClass) const;
+  std::optional<std::string> matchProcess(const ProcessIdentity& process) const;
+  // False when no application can be told by its process: reading a process is then of no use.
+  bool identifiesProcesses() const { return !byProgram_.empty(); }
+
  private:
+  // Position in entries_ of the entry each rule picks for a key: a visible entry before a
+  // NoDisplay one, then the smallest id.
+  using Lookup = std::unordered_map<std::string, std::size_t>;
+  std::optional<std::size_t> best(std::optional<std::size_t> a, std::optional<std::size_t> b) const;
+  static std::optional<std::size_t> lookUp(const Lookup& lookup, const std::string& key);
+
   std::vector<DesktopEntry> entries_;
-};
-
-// What a window's WM_CLASS property says: the instance (res_name) and the class (res_class).
-struct WindowClass {
-  std::string instance;
-  std::string className;
-};
-
-// A running process as /proc shows it: the target of /proc/PID/exe (empty when it can't be
-// read, as for other users' processes) and /proc/PID/cmdline split at its NUL bytes.
-struct ProcessIdentity {
-  std::string executable;
-  std::vector<std::string> commandLine;
+  Lookup byStartupWMClass_;
+  Lookup byId_;        // lower-case id
+  Lookup byLastPart_;  // lower-case part after the last dot of a reverse-DNS id
+  Lookup byProgram_;   // program and TryExec basenames that tell an application
 };
 
 // The words of an Exec value (after the key file's own escapes are resolved): words are split at

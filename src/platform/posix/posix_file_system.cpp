@@ -10,40 +10,13 @@
 #include <utility>
 
 #include "model/errors.h"
+#include "platform/posix/descriptor.h"
 
 namespace stowmere {
 namespace {
 
 [[noreturn]] void fail(std::string_view operation, const std::filesystem::path& path) {
   throw SystemError::fromErrno(errno, operation, path.string());
-}
-
-// Closes a descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close can be reported.
-  int close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd >= 0 ? ::close(fd) : 0;
-  }
-
- private:
-  int fd_;
-};
-
-int retryOnInterrupt(auto call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
 }
 
 // Makes a rename or creation in `folder` survive a power loss.
