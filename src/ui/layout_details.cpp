@@ -1,12 +1,10 @@
 #include "ui/layout_details.h"
 
 #include <algorithm>
-#include <memory>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <set>
 
 #include "model/localization.h"
+#include "ui/text_comparison.h"
 
 namespace stowmere::ui {
 namespace {
@@ -15,25 +13,11 @@ std::string countText(std::int64_t count, std::string_view one, std::string_view
   return count == 1 ? localized(one) : localized(many, count);
 }
 
-// Application names compare as people read them: case-insensitively, in the user's language.
-class NameOrder {
- public:
-  NameOrder() {
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status)) collator_.reset();
-    if (collator_) collator_->setStrength(icu::Collator::SECONDARY);  // letter case doesn't count
-  }
-  bool operator()(const std::string& a, const std::string& b) const {
-    if (!collator_) return a < b;
-    UErrorCode status = U_ZERO_ERROR;
-    const auto order = collator_->compareUTF8(a, b, status);
-    return U_SUCCESS(status) ? order == UCOL_LESS : a < b;
-  }
+// More Desktops than any display offers (macOS allows 16 per display).
+constexpr std::int64_t kMostDesktopsListed = 100;
 
- private:
-  std::shared_ptr<icu::Collator> collator_;
-};
+// Application names compare as people read them: case-insensitively, in the user's language.
+bool nameOrder(const std::string& a, const std::string& b) { return compareIgnoringCase(a, b) < 0; }
 
 }  // namespace
 
@@ -75,7 +59,6 @@ std::string summaryLine(const StowmereProfile& profile) {
 
 std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
                                           const DisplayNaming& naming) {
-  const NameOrder order;
   std::vector<DisplayDetails> result;
   std::int64_t number = 0;
   for (const auto& display : displaysOfLayout(profile)) {
@@ -88,16 +71,25 @@ std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
     for (const auto& placement : onDisplay) desktops = std::max(desktops, placement.spaceOrdinal);
     desktops = std::max<std::int64_t>(desktops, 1);
 
+    // A file can claim any number of Desktops; rows beyond what any desktop has are listed only
+    // where windows are saved, so an absurd count never stalls the panel.
+    std::set<std::int64_t> ordinals;
+    for (std::int64_t ordinal = 1; ordinal <= std::min(desktops, kMostDesktopsListed); ++ordinal)
+      ordinals.insert(ordinal);
+    for (const auto& placement : onDisplay) {
+      if (placement.spaceOrdinal > kMostDesktopsListed) ordinals.insert(placement.spaceOrdinal);
+    }
+
     DisplayDetails details{
         display.uuid, naming(display.uuid, display.localizedName, number), display.aspectRatio, {}};
-    for (std::int64_t ordinal = 1; ordinal <= desktops; ++ordinal) {
+    for (const auto ordinal : ordinals) {
       SpaceDetails space;
       space.ordinal = ordinal;
       for (const auto& placement : onDisplay) {
         if (placement.spaceOrdinal == ordinal) space.placements.push_back(placement);
       }
       std::stable_sort(space.placements.begin(), space.placements.end(),
-                       [&](const auto& a, const auto& b) { return order(a.app, b.app); });
+                       [](const auto& a, const auto& b) { return nameOrder(a.app, b.app); });
       std::vector<std::string> applications;
       for (const auto& placement : space.placements) {
         if (std::find(applications.begin(), applications.end(), placement.app) ==

@@ -47,7 +47,8 @@ struct DisplayDetails {
 };
 
 // One block per display of `displaysOfLayout`, each with every Desktop up to the larger of its
-// saved count and the highest Desktop a placement uses (at least one).
+// saved count and the highest Desktop a placement uses (at least one). Past Desktop 100, more than
+// any display offers, only Desktops with windows are listed.
 std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
                                           const DisplayNaming& naming);
 

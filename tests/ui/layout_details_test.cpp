@@ -95,6 +95,22 @@ TEST(LayoutDetailsTest, DesktopsReachTheHighestUsedOrdinalAndEmptyOnesSayEmpty) 
   EXPECT_EQ(desktopCountText(1), "1 Desktop");
 }
 
+// A file may claim any number of Desktops: the details list them all up to Desktop 100 and beyond
+// that only those with windows, so an absurd count never stalls the panel.
+TEST(LayoutDetailsTest, AnAbsurdDesktopCountListsOnlyDesktopsWithWindowsBeyondAHundred) {
+  StowmereProfile profile;
+  profile.displayLayouts = {{"A", std::int64_t{1} << 60, std::nullopt, std::nullopt}};
+  profile.placements = {at("Notes", "A", 2), at("Mail", "A", std::int64_t{1} << 50)};
+  const auto details = layoutDetails(profile, naming);
+  ASSERT_EQ(details.size(), 1u);
+  ASSERT_EQ(details[0].spaces.size(), 101u);
+  EXPECT_EQ(details[0].spaces[1].applicationsText, "Notes");
+  EXPECT_EQ(details[0].spaces[99].ordinal, 100);
+  EXPECT_TRUE(details[0].spaces[99].isEmpty);
+  EXPECT_EQ(details[0].spaces[100].ordinal, std::int64_t{1} << 50);
+  EXPECT_EQ(details[0].spaces[100].applicationsText, "Mail");
+}
+
 // Application names are listed as the user's language orders them, letter case aside: neither
 // byte order ("Mail" before "apple") nor case folding alone ("Äpfel" last everywhere) will do.
 TEST(LayoutDetailsTest, ApplicationsAreInTheLanguagesCaseInsensitiveOrder) {
