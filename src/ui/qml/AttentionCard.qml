@@ -1,4 +1,5 @@
 import QtQuick
+import Stowmere
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 

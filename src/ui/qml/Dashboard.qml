@@ -1,4 +1,5 @@
 import QtQuick
+import Stowmere
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 
@@ -19,7 +20,7 @@ Rectangle {
     Accessible.name: "dashboard"
 
     readonly property var sections: panel.sections
-    readonly property bool confirming: panel.confirmation !== null
+    readonly property bool confirming: !!panel.confirmation
 
     Component.onCompleted: panel.panelAppeared()
 
@@ -53,6 +54,7 @@ Rectangle {
                 Item { Layout.preferredWidth: 3; Layout.preferredHeight: 1 }
                 Symbol {
                     Layout.preferredWidth: 30
+                    Layout.maximumWidth: 30
                     Layout.preferredHeight: 30
                     Layout.topMargin: 12
                     Layout.bottomMargin: 12
@@ -99,8 +101,10 @@ Rectangle {
 
                     Menu {
                         id: panelMenu
-                        Repeater {
+                        Instantiator {
                             model: panel.menuItems
+                            onObjectAdded: (index, object) => panelMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => panelMenu.removeItem(object)
                             delegate: MenuItem {
                                 required property var modelData
                                 objectName: modelData.identifier
@@ -161,7 +165,7 @@ Rectangle {
 
                 Loader {
                     Layout.fillWidth: true
-                    active: panel.attention !== null
+                    active: !!panel.attention
                     visible: active
                     sourceComponent: AttentionCard {
                         card: panel.attention
@@ -171,7 +175,7 @@ Rectangle {
 
                 PanelButton {
                     objectName: "undo-last-layout"
-                    visible: panel.undo !== null
+                    visible: !!panel.undo
                     text: panel.undo ? panel.undo.title : ""
                     symbol: panel.undo ? panel.undo.symbol : ""
                     buttonStyle: "borderless"

@@ -1,4 +1,5 @@
 import QtQuick
+import Stowmere
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 
@@ -174,8 +175,10 @@ Rectangle {
                 Menu {
                     id: optionsMenu
                     objectName: "profile-options-menu-" + root.layout.name
-                    Repeater {
+                    Instantiator {
                         model: root.layout.options
+                        onObjectAdded: (index, object) => optionsMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => optionsMenu.removeItem(object)
                         delegate: MenuItem {
                             required property var modelData
                             text: modelData.title

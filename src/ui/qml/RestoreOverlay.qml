@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 
 // One screen's overlay while a layout is applied: a dimmed backdrop that takes every click, and
 // the card with the settling glyph, the title, the status line once revealed and "Cancel". It
-// draws the transition the shell exposes as `overlay` and forwards Cancel to it.
+// draws the transition the shell exposes as `overlay` (its `title` is the card's headline, "Layout
+// ready" once complete) and forwards Cancel to it.
 Rectangle {
     id: root
 
@@ -61,7 +62,7 @@ Rectangle {
             Text {
                 objectName: "restore-transition-title"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: overlay.isComplete ? Texts.localized("Layout ready") : overlay.title
+                text: overlay.title
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 color: Theme.primary

@@ -15,7 +15,7 @@ class Texts : public QObject {
   QML_SINGLETON
 
  public:
-  using QObject::QObject;
+  explicit Texts(QObject* parent = nullptr) : QObject(parent) {}
 
   Q_INVOKABLE QString localized(const QString& english) const;
 };
