@@ -45,6 +45,8 @@ class AppModel {
   // Runtime, setup and settings.
   void refresh();
   void refreshSetupStatus() { setup_.refreshSetupStatus(); }
+  // Re-reads the setup now and keeps polling while it is incomplete (the panel, when it opens).
+  void restartSetupPolling() { setup_.restartSetupPolling(); }
   void setAutomationEnabled(bool on) { setup_.setAutomationEnabled(on); }
   void setNotificationsEnabled(bool on) { setup_.setNotificationsEnabled(on); }
   void setRestoreAfterWakeEnabled(bool on) { setup_.setRestoreAfterWakeEnabled(on); }

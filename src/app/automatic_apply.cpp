@@ -131,6 +131,8 @@ void AutomaticApplyController::handleScreenGeometryChange(const std::string& sig
   // Positions read on another arrangement of displays must not be restored.
   state.undoSnapshot.reset();
   displayConnections_.latestObservedDisplayUUIDs = screenUUIDs();
+  // The panel's "Applied" badge holds only for the displays connected now.
+  state.currentDisplayUUIDs = displayConnections_.latestObservedDisplayUUIDs;
   observedScreenGeometrySignature_ = signature;
   ++generation_;
   resolution_.retryAttempts = 0;

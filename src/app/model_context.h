@@ -61,6 +61,9 @@ struct AppModelState {
   std::optional<WindowManagerDescription> windowManager;
   std::int64_t connectedDisplayCount = 0;
   std::map<std::string, std::string> connectedDisplayNamesByUUID;
+  // The displays connected now, as last read with the setup; a layout shows as applied only while
+  // they are the ones it was applied to.
+  std::set<std::string> currentDisplayUUIDs;
   std::optional<std::string> appliedProfileName;
   std::optional<RestoreUndoSnapshot> undoSnapshot;
   std::set<std::string> profilesWithPreviousVersion;

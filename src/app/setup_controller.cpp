@@ -126,25 +126,28 @@ void SetupController::refreshSetupStatus() {
     }
   }
   state.spaceOrderSafetyStatus = services.spaceOrderPolicyChecker.currentStatus();
-  state.connectedDisplayNamesByUUID = connectedDisplayNames();
+  readConnectedDisplays();
   state.launchAtLoginStatus = services.launchAtLoginService.status();
   context_.changed();
 }
 
-std::map<std::string, std::string> SetupController::connectedDisplayNames() {
+void SetupController::readConnectedDisplays() {
   std::map<std::string, std::string> names;
-  auto* screens = context_.runtime.screens;
-  if (screens == nullptr) return names;
-  try {
-    for (const auto& screen : screens->screens()) {
-      if (!screen.uuid) continue;
-      auto name = trimmedText(screen.localizedName);
-      if (!name.empty()) names.emplace(*screen.uuid, std::move(name));
+  std::set<std::string> uuids;
+  if (auto* screens = context_.runtime.screens) {
+    try {
+      for (const auto& screen : screens->screens()) {
+        if (!screen.uuid) continue;
+        uuids.insert(*screen.uuid);
+        auto name = trimmedText(screen.localizedName);
+        if (!name.empty()) names.emplace(*screen.uuid, std::move(name));
+      }
+    } catch (const std::exception&) {
+      // Unreadable screens have no names to show; saved names and numbers stand in.
     }
-  } catch (const std::exception&) {
-    // Unreadable screens have no names to show; saved names and numbers stand in.
   }
-  return names;
+  context_.state.connectedDisplayNamesByUUID = std::move(names);
+  context_.state.currentDisplayUUIDs = std::move(uuids);
 }
 
 bool SetupController::isSetupComplete() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,8 @@ class SetupController {
  private:
   void writeBoolean(std::string_view key, bool value);
   void storeOnboardingStep(StowmereOnboardingStep step);
-  std::map<std::string, std::string> connectedDisplayNames();
+  // The connected displays' UUIDs and names into the state.
+  void readConnectedDisplays();
 
   ModelContext& context_;
   TelemetryObserver& telemetry_;

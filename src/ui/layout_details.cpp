@@ -1,12 +1,9 @@
 #include "ui/layout_details.h"
 
 #include <algorithm>
-#include <memory>
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "model/localization.h"
+#include "ui/text_comparison.h"
 
 namespace stowmere::ui {
 namespace {
@@ -16,24 +13,7 @@ std::string countText(std::int64_t count, std::string_view one, std::string_view
 }
 
 // Application names compare as people read them: case-insensitively, in the user's language.
-class NameOrder {
- public:
-  NameOrder() {
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status)) collator_.reset();
-    if (collator_) collator_->setStrength(icu::Collator::SECONDARY);  // letter case doesn't count
-  }
-  bool operator()(const std::string& a, const std::string& b) const {
-    if (!collator_) return a < b;
-    UErrorCode status = U_ZERO_ERROR;
-    const auto order = collator_->compareUTF8(a, b, status);
-    return U_SUCCESS(status) ? order == UCOL_LESS : a < b;
-  }
-
- private:
-  std::shared_ptr<icu::Collator> collator_;
-};
+bool nameOrder(const std::string& a, const std::string& b) { return compareIgnoringCase(a, b) < 0; }
 
 }  // namespace
 
@@ -75,7 +55,6 @@ std::string summaryLine(const StowmereProfile& profile) {
 
 std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
                                           const DisplayNaming& naming) {
-  const NameOrder order;
   std::vector<DisplayDetails> result;
   std::int64_t number = 0;
   for (const auto& display : displaysOfLayout(profile)) {
@@ -97,7 +76,7 @@ std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
         if (placement.spaceOrdinal == ordinal) space.placements.push_back(placement);
       }
       std::stable_sort(space.placements.begin(), space.placements.end(),
-                       [&](const auto& a, const auto& b) { return order(a.app, b.app); });
+                       [](const auto& a, const auto& b) { return nameOrder(a.app, b.app); });
       std::vector<std::string> applications;
       for (const auto& placement : space.placements) {
         if (std::find(applications.begin(), applications.end(), placement.app) ==

@@ -61,7 +61,7 @@ struct ModelHarness {
     configuration.runsAutomaticChecks = runsAutomaticChecks;
     configuration.replacements = {&preferences, &notifications, &loginItem,
                                   &telemetry,   &spaceOrder,    &accessibility,
-                                  &settings,    &transition,    &logging};
+                                  &settings,    overlay(),      &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
         PlatformServices{fileSystem,
@@ -80,7 +80,12 @@ struct ModelHarness {
   // The model's collaborators over this harness's fakes, for a controller tested on its own.
   AppModelCollaborators collaborators(RuntimeServicesConfiguring& runtime) {
     return {preferences, notifications, loginItem, telemetry,  spaceOrder, accessibility, settings,
-            runtime,     transition,    scheduler, background, clock,      logging};
+            runtime,     *overlay(),    scheduler, background, clock,      logging};
+  }
+
+  // The overlay the model drives: the recording one unless a test brings the real controller.
+  RestoreTransitionControlling* overlay() {
+    return transitionUnderTest != nullptr ? transitionUnderTest : &transition;
   }
 
   // Lets background work and the main loop run until nothing is left to do.
@@ -125,6 +130,7 @@ struct ModelHarness {
   SwitchableAccessibility accessibility;
   NoSystemSettings settings;
   RecordingTransition transition;
+  RestoreTransitionControlling* transitionUnderTest = nullptr;
   RecordingLogging logging;
   std::shared_ptr<InMemoryWorld> world;
   // The window manager the test desktop reports, as an X11 desktop does; none unless given.

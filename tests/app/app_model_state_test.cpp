@@ -92,6 +92,8 @@ TEST(AppModelStartupTest, StartsTheStartupCheckAndReportsTheOpening) {
   EXPECT_EQ(state.runtimeMessage, "Ready · 2 displays connected");
   EXPECT_EQ(state.connectedDisplayCount, 2);
   EXPECT_EQ(state.connectedDisplayNamesByUUID.at(testing::kStudio), "Studio Display");
+  EXPECT_EQ(state.currentDisplayUUIDs,
+            (std::set<std::string>{demoBuiltInDisplayUUID, testing::kStudio}));
   EXPECT_EQ(state.notice, std::nullopt);
   const auto* opened = harness.telemetry.lastEvent("app_opened");
   ASSERT_NE(opened, nullptr);

@@ -127,6 +127,7 @@ TEST_F(AutomaticApplyTest, ReconnectingTheDisplaysAppliesTheirLayoutAndSaysSo) {
                                                    "Open a layout’s menu and choose “Apply "
                                                    "Automatically for These Displays.”"}));
   EXPECT_EQ(state().notice, testing::info("No automatic layout is selected for these displays."));
+  EXPECT_EQ(state().currentDisplayUUIDs, std::set<std::string>{testing::kBuiltIn});
   harness->notifications.delivered.clear();
 
   connectStudio();
@@ -136,6 +137,8 @@ TEST_F(AutomaticApplyTest, ReconnectingTheDisplaysAppliesTheirLayoutAndSaysSo) {
   EXPECT_THAT(harness->transition.transitions, ElementsAre("Work"));
   EXPECT_EQ(windowPlaces(), placed);
   EXPECT_EQ(state().appliedProfileName, "Work");
+  EXPECT_EQ(state().currentDisplayUUIDs,
+            (std::set<std::string>{testing::kBuiltIn, testing::kStudio}));
   EXPECT_THAT(decisions(), ElementsAre("skipped/no_matching_layout", "started/matched_profile"));
   ASSERT_FALSE(harness->logging.infos.empty());
   EXPECT_EQ(harness->logging.infos.back().category, "AutomaticApply");
