@@ -22,7 +22,10 @@ Rectangle {
     readonly property var sections: panel.sections
     readonly property bool confirming: !!panel.confirmation
 
-    Component.onCompleted: panel.panelAppeared()
+    // Each time the panel comes on screen the setup is read again.
+    readonly property bool onScreen: Window.window !== null && Window.window.visible
+    onOnScreenChanged: if (onScreen) panel.panelAppeared()
+    Component.onCompleted: if (onScreen) panel.panelAppeared()
 
     Connections {
         target: panel
