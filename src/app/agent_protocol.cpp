@@ -5,6 +5,8 @@
 
 #include "model/json_fields.h"
 #include "model/localization.h"
+#include "restore/window_verification.h"
+#include "ui/restore_plan_texts.h"
 
 namespace stowmere::agent {
 namespace {
@@ -12,8 +14,8 @@ namespace {
 using nlohmann::json;
 namespace io = jsonio;
 
-constexpr std::array<std::string_view, 6> kCommands{"apply", "save",   "update",
-                                                    "undo",  "status", "events"};
+constexpr std::array<std::string_view, 7> kCommands{"apply",  "save",   "update", "undo",
+                                                    "status", "events", "plan"};
 constexpr std::array<std::string_view, 4> kKinds{"success", "warning", "failure", "info"};
 
 // Notices and report lines share their four kinds, in the same order.
@@ -73,6 +75,35 @@ Event eventFromJson(const json& value) {
   throw DecodingError("the event is none of notice, notification, progress, decision");
 }
 
+bool namesLayout(Command command) {
+  return command == Command::apply || command == Command::save || command == Command::update ||
+         command == Command::plan;
+}
+
+PlanAnswer planFromJson(const json& value) {
+  io::asObject(value, "plan");
+  const auto& document = io::requireMember(value, "document");
+  io::asObject(document, "document");
+  PlanAnswer plan{document, {}};
+  for (const auto& text : io::asArray(io::requireMember(value, "lines"), "lines"))
+    plan.lines.push_back(io::asString(text, "lines"));
+  return plan;
+}
+
+const char* matchName(WindowMatchReason reason) {
+  switch (reason) {
+    case WindowMatchReason::folder: return "folder";
+    case WindowMatchReason::title: return "title";
+    case WindowMatchReason::ordinal: return "ordinal";
+    case WindowMatchReason::firstFree: return "firstFree";
+  }
+  return "firstFree";
+}
+
+json displayJson(const ManagedDisplay& display) {
+  return {{"uuid", display.uuid}, {"index", display.index}};
+}
+
 ErrorAnswer malformed(std::string detail) {
   return {"malformed", localized("The request isn’t one Stowmere understands: {}.", detail)};
 }
@@ -82,10 +113,7 @@ ErrorAnswer malformed(std::string detail) {
 std::string encodeRequest(const Request& request) {
   json document{{"version", kProtocolVersion},
                 {"command", kCommands[static_cast<std::size_t>(request.command)]}};
-  if (request.command == Command::apply || request.command == Command::save ||
-      request.command == Command::update) {
-    document["name"] = request.name;
-  }
+  if (namesLayout(request.command)) document["name"] = request.name;
   return line(document);
 }
 
@@ -115,10 +143,7 @@ std::variant<Request, ErrorAnswer> decodeRequest(std::string_view text) {
     if (index == kCommands.size())
       return malformed(localized("“{}” is not a command of the agent", command));
     request.command = static_cast<Command>(index);
-    if (request.command == Command::apply || request.command == Command::save ||
-        request.command == Command::update) {
-      request.name = io::requireString(document, "name");
-    }
+    if (namesLayout(request.command)) request.name = io::requireString(document, "name");
     return request;
   } catch (const DecodingError& error) {
     return malformed(error.detail());
@@ -141,6 +166,59 @@ json reportToJson(const RestoreReport& report) {
           {"failed", report.failed},
           {"createdSpaces", report.createdSpaces},
           {"events", std::move(events)}};
+}
+
+PlanAnswer planAnswer(const RestorePlan& plan, const ui::DisplayNaming& naming) {
+  json placements = json::array();
+  for (const auto& placement : plan.placements) {
+    const auto& saved = placement.saved;
+    json entry{
+        {"app", saved.app},
+        {"bundleIdentifier", saved.bundleIdentifier ? json(*saved.bundleIdentifier) : json()},
+        {"title", saved.title},
+        {"event", restoreEventToJson(ui::plannedEvent(placement))}};
+    const auto& outcome = placement.outcome.outcome;
+    if (const auto planned = ui::plannedTarget(plan, placement)) {
+      const auto& target = planned->target;
+      entry["outcome"] = "place";
+      entry["window"] = planned->opened
+                            ? json()
+                            : json{{"number", target.windowID}, {"title", target.windowTitle}};
+      entry["match"] = planned->opened ? "openedWindow" : matchName(target.match);
+      entry["display"] = displayJson(target.display);
+      entry["desktop"] = target.spaceOrdinal;
+      entry["newDesktop"] = planned->newDesktop;
+      const auto frame = targetFrame(target);
+      entry["frame"] =
+          frame ? json{{"x", frame->x}, {"y", frame->y}, {"w", frame->width}, {"h", frame->height}}
+                : json();
+    } else if (std::holds_alternative<PreparedRestore::Skipped>(outcome)) {
+      entry["outcome"] = "skip";
+    } else if (std::holds_alternative<PreparedRestore::Informational>(outcome)) {
+      entry["outcome"] = "info";
+    } else {
+      entry["outcome"] = "fail";
+    }
+    placements.push_back(std::move(entry));
+  }
+  json desktops = json::array();
+  for (const auto& desktop : plan.desktops) {
+    desktops.push_back({{"display", displayJson(desktop.display)},
+                        {"existing", desktop.existing},
+                        {"create", desktop.needed - desktop.existing}});
+  }
+  json applications = json::array();
+  for (const auto& application : plan.applications) {
+    applications.push_back({{"bundleIdentifier", application.bundleIdentifier},
+                            {"app", application.app},
+                            {"reopensFolders", application.reopensFolders}});
+  }
+  return {json{{"placements", std::move(placements)},
+               {"desktops", std::move(desktops)},
+               {"applications", std::move(applications)},
+               {"placed", plan.placedCount()},
+               {"notPlaced", plan.notPlacedCount()}},
+          ui::planLines(plan, naming)};
 }
 
 json eventToJson(const Event& event) {
@@ -176,6 +254,8 @@ std::string encodeMessage(const Message& message) {
           if (value.notice) document["notice"] = noticeToJson(*value.notice);
           if (value.report) document["report"] = reportToJson(*value.report);
           if (value.status) document["status"] = *value.status;
+          if (value.plan)
+            document["plan"] = {{"document", value.plan->document}, {"lines", value.plan->lines}};
           return document;
         } else if constexpr (std::is_same_v<T, ErrorAnswer>) {
           return {{"type", "error"}, {"code", value.code}, {"message", value.message}};
@@ -206,6 +286,7 @@ Message decodeMessage(std::string_view text) {
         io::asObject(*status, "status");
         result.status = *status;
       }
+      if (const auto* plan = io::findMember(document, "plan")) result.plan = planFromJson(*plan);
       return result;
     }
     if (type == "error") {

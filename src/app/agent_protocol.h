@@ -12,23 +12,27 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "model/errors.h"
 #include "model/notice.h"
 #include "model/restore_report.h"
+#include "restore/restore_types.h"
+#include "ui/layout_details.h"
 
 namespace stowmere::agent {
 
 // Raised whenever the meaning of a message changes; both ends refuse another version.
-inline constexpr std::int64_t kProtocolVersion = 1;
+inline constexpr std::int64_t kProtocolVersion = 2;
 // The longest request line the agent reads; a longer one is refused and its connection closed.
 inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 
-enum class Command { apply, save, update, undo, status, events };
+// `plan` is a dry run of applying the named layout.
+enum class Command { apply, save, update, undo, status, events, plan };
 
 struct Request {
   Command command = Command::status;
-  std::string name;  // the layout, for apply, save and update
+  std::string name;  // the layout, for apply, save, update and plan
   friend bool operator==(const Request&, const Request&) = default;
 };
 
@@ -55,11 +59,22 @@ struct Progress {
   friend bool operator==(const Progress&, const Progress&) = default;
 };
 
-// How a request ended: the notice it left, an apply's report, `status`'s document.
+// A dry run's plan as the command line prints it: the document of `--json` (`planToJson`) and
+// the lines otherwise, both made where the plan was, as the lines name displays as it knows them.
+struct PlanAnswer {
+  nlohmann::json document;
+  std::vector<std::string> lines;
+  friend bool operator==(const PlanAnswer&, const PlanAnswer&) = default;
+};
+
+// How a request ended: the notice it left, an apply's report, `status`'s document, a dry run's
+// plan.
+// (Members default to nothing, so that an answer names only what it has: `Result{.status = …}`.)
 struct Result {
-  std::optional<UserNotice> notice;
-  std::optional<RestoreReport> report;
-  std::optional<nlohmann::json> status;
+  std::optional<UserNotice> notice{};
+  std::optional<RestoreReport> report{};
+  std::optional<nlohmann::json> status{};
+  std::optional<PlanAnswer> plan{};
   friend bool operator==(const Result&, const Result&) = default;
 };
 
@@ -106,6 +121,10 @@ nlohmann::json noticeToJson(const UserNotice& notice);
 nlohmann::json reportToJson(const RestoreReport& report);
 // {"kind", "message"}: one line of a report, or of a dry run's plan.
 nlohmann::json restoreEventToJson(const RestoreEvent& event);
+// What a dry run found: the document lists every placement with its outcome, window, display,
+// Desktop and frame, the Desktops to create, the apps to open and the counts; `naming` names the
+// displays in the lines.
+PlanAnswer planAnswer(const RestorePlan& plan, const ui::DisplayNaming& naming);
 // {"notice": …}, {"notification": {"title", "body"}}, {"progress": LABEL} or {"decision": LINE}.
 nlohmann::json eventToJson(const Event& event);
 

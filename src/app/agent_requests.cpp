@@ -16,6 +16,7 @@ std::string described(const Request& request) {
     case Command::undo: return "undo";
     case Command::status: return "status";
     case Command::events: return "events";
+    case Command::plan: return fmt::format("dry run of “{}”", request.name);
   }
   return "";
 }
@@ -61,7 +62,7 @@ void RequestDispatcher::received(ClientId client, std::string_view line) {
       // A reading, not an operation: answered at once, fresh unless an operation is reading the
       // window system right now.
       if (!model_.state().isBusy) model_.refresh();
-      answer(client, Result{std::nullopt, std::nullopt, status_()});
+      answer(client, Result{.status = status_()});
       return;
     }
     case Command::events: followers_.insert(client); return;
@@ -132,6 +133,7 @@ void RequestDispatcher::start(Waiting waiting) {
         break;
       case Command::update: model_.updateProfile(model_.layoutNamed(name)); break;
       case Command::apply: model_.applyProfile(model_.layoutNamed(name)); break;
+      case Command::plan: model_.planApply(model_.layoutNamed(name)); break;
       case Command::undo:
         if (!model_.state().undoSnapshot) {
           refusal = UserNotice{UserNotice::Kind::failure, nothingToUndoMessage()};
@@ -147,7 +149,7 @@ void RequestDispatcher::start(Waiting waiting) {
   }
   starting_ = false;
   if (refusal) {
-    answer(running_->client, Result{std::move(refusal), std::nullopt, std::nullopt});
+    answer(running_->client, Result{.notice = std::move(refusal)});
     running_.reset();
     return;
   }
@@ -167,6 +169,9 @@ void RequestDispatcher::finish() {
   // The report is this request's only when its apply ran; otherwise it is an earlier one's.
   if (running.request.command == Command::apply && running.becameBusy)
     result.report = state.lastRestoreReport;
+  if (running.request.command == Command::plan && running.becameBusy && state.lastRestorePlan) {
+    result.plan = planAnswer(*state.lastRestorePlan, model_.displayNaming());
+  }
   answer(running.client, result);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The command line's side of the agent's socket. When an agent runs for the layout folder and
-// the desktop a command works on, `apply`, `save`, `update`, `undo` and `status` go through it,
-// so that only one operation runs at a time and the agent's undo snapshot and applied layout stay
-// right; the command prints the agent's answer exactly as it prints its own result in-process.
+// the desktop a command works on, `apply` (with its dry run), `save`, `update`, `undo` and
+// `status` go through it, so that only one operation runs at a time and the agent's undo snapshot
+// and applied layout stay right; the command prints the agent's answer exactly as it prints its
+// own result in-process.
 // `events` follows the agent.
 
 #include <functional>

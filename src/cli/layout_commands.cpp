@@ -4,11 +4,8 @@
 // setup.
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <type_traits>
-#include <variant>
 
 #include "agent/agent_host.h"
 #include "app/agent_protocol.h"
@@ -17,8 +14,6 @@
 #include "cli/model_session.h"
 #include "model/localization.h"
 #include "model/profile_json.h"
-#include "restore/restore_planning.h"
-#include "restore/window_verification.h"
 #include "ui/layout_details.h"
 #include "ui/status_texts.h"
 
@@ -64,180 +59,16 @@ std::function<ExitStatus(const agent::Result&)> printingNotice(const CommandCont
   return [&context](const agent::Result& result) { return printOutcome(context, result.notice); };
 }
 
-const char* matchName(WindowMatchReason reason) {
-  switch (reason) {
-    case WindowMatchReason::folder: return "folder";
-    case WindowMatchReason::title: return "title";
-    case WindowMatchReason::ordinal: return "ordinal";
-    case WindowMatchReason::firstFree: return "firstFree";
-  }
-  return "firstFree";
-}
-
-std::string matchText(WindowMatchReason reason) {
-  switch (reason) {
-    case WindowMatchReason::folder: return localized("found by its folder");
-    case WindowMatchReason::title: return localized("found by its title");
-    case WindowMatchReason::ordinal: return localized("found by its place among the app’s windows");
-    case WindowMatchReason::firstFree: return localized("the app’s first free window");
-  }
-  return {};
-}
-
-// A planned placement that gets a window, found or still to be opened.
-struct PlannedTarget {
-  const PendingWindowRestore& target;
-  bool opened;  // the window is one its application opens
-  bool newDesktop;
-};
-
-std::optional<PlannedTarget> plannedTarget(const RestorePlan& plan,
-                                           const RestorePlan::Placement& placement) {
-  const auto& outcome = placement.outcome.outcome;
-  const auto* found = std::get_if<PendingWindowRestore>(&outcome);
-  const auto* opened = std::get_if<PreparedRestore::OpenedWindow>(&outcome);
-  if (found == nullptr && opened == nullptr) return std::nullopt;
-  const auto& target = found ? *found : opened->target;
-  const bool newDesktop = std::any_of(
-      plan.desktops.begin(), plan.desktops.end(), [&](const RestorePlan::DesktopCreation& d) {
-        return d.display.uuid == target.display.uuid && target.spaceOrdinal > d.existing;
-      });
-  return PlannedTarget{target, opened != nullptr, newDesktop};
-}
-
-// The line the apply's report would give for a placement.
-RestoreEvent plannedEvent(const RestorePlan::Placement& placement) {
-  return std::visit(
-      [](const auto& outcome) -> RestoreEvent {
-        using T = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<T, PendingWindowRestore>) {
-          return placedEvent(outcome);
-        } else if constexpr (std::is_same_v<T, PreparedRestore::OpenedWindow>) {
-          return placedEvent(outcome.target);
-        } else {
-          return outcome.event;
-        }
-      },
-      placement.outcome.outcome);
-}
-
-nlohmann::json displayJson(const ManagedDisplay& display) {
-  return {{"uuid", display.uuid}, {"index", display.index}};
-}
-
-nlohmann::json planJson(const RestorePlan& plan) {
-  nlohmann::json placements = nlohmann::json::array();
-  for (const auto& placement : plan.placements) {
-    const auto& saved = placement.saved;
-    nlohmann::json entry{
-        {"app", saved.app},
-        {"bundleIdentifier",
-         saved.bundleIdentifier ? nlohmann::json(*saved.bundleIdentifier) : nlohmann::json()},
-        {"title", saved.title},
-        {"event", agent::restoreEventToJson(plannedEvent(placement))}};
-    const auto& outcome = placement.outcome.outcome;
-    if (const auto planned = plannedTarget(plan, placement)) {
-      const auto& target = planned->target;
-      entry["outcome"] = "place";
-      entry["window"] = planned->opened ? nlohmann::json()
-                                        : nlohmann::json{{"number", target.windowID},
-                                                         {"title", target.windowTitle}};
-      entry["match"] = planned->opened ? "openedWindow" : matchName(target.match);
-      entry["display"] = displayJson(target.display);
-      entry["desktop"] = target.spaceOrdinal;
-      entry["newDesktop"] = planned->newDesktop;
-      const auto frame = targetFrame(target);
-      entry["frame"] = frame ? nlohmann::json{{"x", frame->x},
-                                              {"y", frame->y},
-                                              {"w", frame->width},
-                                              {"h", frame->height}}
-                             : nlohmann::json();
-    } else if (std::holds_alternative<PreparedRestore::Skipped>(outcome)) {
-      entry["outcome"] = "skip";
-    } else if (std::holds_alternative<PreparedRestore::Informational>(outcome)) {
-      entry["outcome"] = "info";
-    } else {
-      entry["outcome"] = "fail";
-    }
-    placements.push_back(std::move(entry));
-  }
-  nlohmann::json desktops = nlohmann::json::array();
-  for (const auto& desktop : plan.desktops) {
-    desktops.push_back({{"display", displayJson(desktop.display)},
-                        {"existing", desktop.existing},
-                        {"create", desktop.needed - desktop.existing}});
-  }
-  nlohmann::json applications = nlohmann::json::array();
-  for (const auto& application : plan.applications) {
-    applications.push_back({{"bundleIdentifier", application.bundleIdentifier},
-                            {"app", application.app},
-                            {"reopensFolders", application.reopensFolders}});
-  }
-  return {{"placements", std::move(placements)},
-          {"desktops", std::move(desktops)},
-          {"applications", std::move(applications)},
-          {"placed", plan.placedCount()},
-          {"notPlaced", plan.notPlacedCount()}};
-}
-
-// One line per placement, then the Desktops to create and the apps to open.
-void printPlan(std::ostream& out, const RestorePlan& plan, const AppModel& model) {
-  for (const auto& placement : plan.placements) {
-    const auto planned = plannedTarget(plan, placement);
-    if (!planned) {
-      out << plannedEvent(placement).message << '\n';
-      continue;
-    }
-    const auto& target = planned->target;
-    const auto window =
-        planned->opened
-            ? localized("{} “{}”", target.appName, placement.saved.title)
-            : localized("{} “{}” (window {})", target.appName, target.windowTitle, target.windowID);
-    const auto desktop =
-        planned->newDesktop
-            ? localized("Display {}, new Desktop {}", target.displayIndex, target.spaceOrdinal)
-            : localized("Display {}, Desktop {}", target.displayIndex, target.spaceOrdinal);
-    const auto frame = targetFrame(target);
-    const auto where = frame ? localized("{} at {}, {}, {} × {}", desktop, frame->x, frame->y,
-                                         frame->width, frame->height)
-                             : desktop;
-    const auto why =
-        planned->opened ? localized("a window {} opens", target.appName) : matchText(target.match);
-    out << localized("{} → {}: {}", window, where, why) << '\n';
-  }
-  if (!plan.desktops.empty()) out << localized("Desktops to create:") << '\n';
-  for (const auto& desktop : plan.desktops) {
-    const auto& display = desktop.display;
-    out << "  "
-        << localized("Display {} ({}): {} (now {})", display.index,
-                     model.displayName(display.uuid, std::nullopt, display.index),
-                     desktop.needed - desktop.existing, desktop.existing)
-        << '\n';
-  }
-  if (!plan.applications.empty()) out << localized("Apps to open:") << '\n';
-  for (const auto& application : plan.applications) {
-    out << "  "
-        << (application.reopensFolders
-                ? localized("{} ({}): its saved folders", application.app,
-                            application.bundleIdentifier)
-                : localized("{} ({})", application.app, application.bundleIdentifier))
-        << '\n';
-  }
-}
-
-ExitStatus planApply(const CommandContext& context, ModelSession& session,
-                     const StowmereProfile& layout) {
-  session.model().planApply(layout);
-  session.runUntilIdle();
+// A dry run's result: with --json the plan in the object beside the notice, otherwise its lines
+// before the notice. Printed the same whether the agent planned or this process did.
+ExitStatus printPlanned(const CommandContext& context, const std::optional<UserNotice>& notice,
+                        const std::optional<agent::PlanAnswer>& plan) {
   nlohmann::json extra = nlohmann::json::object();
-  if (const auto& plan = session.state().lastRestorePlan) {
-    if (context.options.json) {
-      extra["plan"] = planJson(*plan);
-    } else {
-      printPlan(context.streams.out, *plan, session.model());
-    }
+  if (plan && context.options.json) extra["plan"] = plan->document;
+  if (plan && !context.options.json) {
+    for (const auto& line : plan->lines) context.streams.out << line << '\n';
   }
-  return session.finish(std::move(extra));
+  return printOutcome(context, notice, std::move(extra));
 }
 
 ExitStatus save(const CommandContext& context, const LayoutArguments& arguments) {
@@ -263,9 +94,20 @@ ExitStatus update(const CommandContext& context, const LayoutArguments& argument
 
 ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments) {
   if (arguments.dryRun) {
-    // A dry run changes nothing, so it never needs to wait for the agent: it reads in-process.
-    return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-      return planApply(context, session, session.layoutNamed(arguments.name));
+    // Through the agent too: it plans on the windows as they are once its running operation has
+    // ended, and names the displays as it knows them.
+    const auto printPlan = [&](const agent::Result& result) {
+      return printPlanned(context, result.notice, result.plan);
+    };
+    return routed(context, {agent::Command::plan, arguments.name}, printPlan, [&] {
+      return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
+        session.model().planApply(session.layoutNamed(arguments.name));
+        session.runUntilIdle();
+        std::optional<agent::PlanAnswer> plan;
+        if (const auto& found = session.state().lastRestorePlan)
+          plan = agent::planAnswer(*found, session.model().displayNaming());
+        return printPlanned(context, session.state().notice, plan);
+      });
     });
   }
   const auto printResult = [&](const agent::Result& result) {

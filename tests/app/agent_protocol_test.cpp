@@ -12,9 +12,10 @@ namespace {
 using ::testing::HasSubstr;
 
 TEST(AgentProtocolTest, RequestsSurviveTheirEncoding) {
-  for (const auto& request : {Request{Command::apply, "Work"}, Request{Command::save, "Désk “1”\n"},
-                              Request{Command::update, "Home"}, Request{Command::undo, ""},
-                              Request{Command::status, ""}, Request{Command::events, ""}}) {
+  for (const auto& request :
+       {Request{Command::apply, "Work"}, Request{Command::save, "Désk “1”\n"},
+        Request{Command::update, "Home"}, Request{Command::undo, ""}, Request{Command::status, ""},
+        Request{Command::events, ""}, Request{Command::plan, "Work"}}) {
     const auto line = encodeRequest(request);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     const auto decoded = decodeRequest(line);
@@ -26,7 +27,7 @@ TEST(AgentProtocolTest, RequestsSurviveTheirEncoding) {
 TEST(AgentProtocolTest, ARequestWithCarriageReturnOrExtraKeysIsTaken) {
   // Scripts write by hand what they send; unknown keys are left for later versions.
   const auto decoded =
-      decodeRequest(R"({"version": 1, "command": "apply", "name": "Work", "from": "waybar"})");
+      decodeRequest(R"({"version": 2, "command": "apply", "name": "Work", "from": "waybar"})");
   ASSERT_TRUE(std::holds_alternative<Request>(decoded));
   EXPECT_EQ(std::get<Request>(decoded), (Request{Command::apply, "Work"}));
 }
@@ -40,8 +41,8 @@ TEST(AgentProtocolTest, LinesThatAreNoRequestGetAnErrorAnswer) {
   const std::vector<Case> cases{
       {"", "malformed", "not one line of JSON"},
       {"apply Work", "malformed", "not one line of JSON"},
-      {R"({"version": 1, "command": "apply")", "malformed", "not one line of JSON"},
-      {"{\"version\": 1, \"command\": \"apply\", \"name\": \"\xff\xfe\"}", "malformed",
+      {R"({"version": 2, "command": "apply")", "malformed", "not one line of JSON"},
+      {"{\"version\": 2, \"command\": \"apply\", \"name\": \"\xff\xfe\"}", "malformed",
        "not one line of JSON"},
       {R"([1, "apply"])", "malformed", "not a JSON object"},
       {R"("status")", "malformed", "not a JSON object"},
@@ -49,12 +50,13 @@ TEST(AgentProtocolTest, LinesThatAreNoRequestGetAnErrorAnswer) {
       {R"({"command": "status"})", "malformed", "“version” is missing"},
       {R"({"version": "1", "command": "status"})", "malformed", "“version” should be"},
       {R"({"version": 1.5, "command": "status"})", "malformed", "“version” should be"},
-      {R"({"version": 1})", "malformed", "“command” is missing"},
-      {R"({"version": 1, "command": 3})", "malformed", "“command” should be"},
-      {R"({"version": 1, "command": "rename"})", "malformed", "“rename” is not a command"},
-      {R"({"version": 1, "command": "apply"})", "malformed", "“name” is missing"},
-      {R"({"version": 1, "command": "save", "name": null})", "malformed", "“name” should be"},
-      {R"({"version": 2, "command": "status"})", "version", "version 1 of the agent protocol"},
+      {R"({"version": 2})", "malformed", "“command” is missing"},
+      {R"({"version": 2, "command": 3})", "malformed", "“command” should be"},
+      {R"({"version": 2, "command": "rename"})", "malformed", "“rename” is not a command"},
+      {R"({"version": 2, "command": "apply"})", "malformed", "“name” is missing"},
+      {R"({"version": 2, "command": "plan"})", "malformed", "“name” is missing"},
+      {R"({"version": 2, "command": "save", "name": null})", "malformed", "“name” should be"},
+      {R"({"version": 1, "command": "status"})", "version", "version 2 of the agent protocol"},
       {R"({"version": 0, "command": "apply", "name": "Work"})", "version", "request version 0"},
       {std::string(kMaxRequestBytes + 1, ' '), "too-long", "longer than 65536 bytes"},
   };
@@ -75,10 +77,14 @@ TEST(AgentProtocolTest, MessagesSurviveTheirEncoding) {
       Hello{kProtocolVersion, 4242, "sim:/tmp/world.json"},
       Hello{kProtocolVersion, 1, std::nullopt},
       Progress{"Applying “Work”…"},
-      Result{
-          UserNotice{UserNotice::Kind::warning, "3 windows placed; 1 window couldn’t be placed."},
-          report, std::nullopt},
-      Result{std::nullopt, std::nullopt, nlohmann::json{{"runtimeReady", true}}},
+      Result{.notice = UserNotice{UserNotice::Kind::warning,
+                                  "3 windows placed; 1 window couldn’t be placed."},
+             .report = report},
+      Result{.status = nlohmann::json{{"runtimeReady", true}}},
+      Result{.notice = UserNotice{UserNotice::Kind::info, "Applying “Work” would place 1 window."},
+             .plan = PlanAnswer{nlohmann::json{{"placed", 1}, {"notPlaced", 0}},
+                                {"Notes “Todo” (window 7) → Display 1, Desktop 2: found by its "
+                                 "title"}}},
       Result{},
       ErrorAnswer{"malformed", "The request isn’t one Stowmere understands."},
       Event{NoticeEvent{{UserNotice::Kind::success, "“Work” was applied automatically."}}},
@@ -103,7 +109,7 @@ TEST(AgentProtocolTest, MessagesSurviveTheirEncoding) {
 TEST(AgentProtocolTest, AWindowTitleThatIsNotUtf8IsReplacedNotFatal) {
   RestoreReport report;
   report.events.push_back(RestoreEvent::make(RestoreEvent::Kind::failure, "“caf\xe9” stayed."));
-  const auto line = encodeMessage(Result{std::nullopt, report, std::nullopt});
+  const auto line = encodeMessage(Result{.report = report});
   const auto decoded = std::get<Result>(decodeMessage(line));
   EXPECT_EQ(decoded.report->events.at(0).message, "“caf\xef\xbf\xbd” stayed.");
 }

@@ -4,14 +4,12 @@
 
 #include "platform/linux/logind_session_events.h"
 
-#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
-#include <thread>
 
 #include "platform/linux/sd_event_loop.h"
-#include "support/process.h"
+#include "support/private_bus.h"
 #include "support/temporary_folder.h"
 
 namespace stowmere {
@@ -22,58 +20,31 @@ using ::testing::ElementsAre;
 
 constexpr const char* kSessionPath = "/org/freedesktop/login1/session/c7";
 
-// A D-Bus daemon of its own, listening in the test's folder.
-class PrivateBus {
- public:
-  PrivateBus()
-      : address_("unix:path=" + (folder_ / "bus").string()),
-        daemon_("/usr/bin/dbus-daemon",
-                {"--session", "--nofork", "--address=" + address_, "--print-address=1"},
-                folder_.path()) {
-    if (!daemon_.waitForOutput(address_, 60s)) throw std::runtime_error("no dbus-daemon");
-  }
-  const std::string& address() const { return address_; }
+using testing::PrivateBus;
 
- private:
-  testing::TemporaryFolder folder_;
-  std::string address_;
-  testing::RunningProcess daemon_;
-};
-
-// login1's Manager and one session, on a thread of its own with its own main loop. The session
-// is known by pid only when `pidHasSession`; otherwise by its id "c7".
+// login1's Manager and one session. The session is known by pid only when `pidHasSession`;
+// otherwise by its id "c7".
 class FakeLogin1 {
  public:
-  FakeLogin1(const std::string& address, bool pidHasSession) : pidHasSession_(pidHasSession) {
-    thread_ = std::thread([this] { loop_.run(); });
-    std::promise<bool> ready;
-    loop_.post([&] { ready.set_value(open(address)); });
-    if (!ready.get_future().get()) throw std::runtime_error("no login1 on the bus");
-  }
-  ~FakeLogin1() {
-    // On the service's own thread, which owns the connection; a quit first would skip it.
-    loop_.post([this] {
-      sd_bus_slot_unref(slot_);
-      sd_bus_detach_event(bus_);
-      sd_bus_flush_close_unref(bus_);
-      loop_.quit();
-    });
-    thread_.join();
-  }
+  FakeLogin1(const std::string& address, bool pidHasSession)
+      : pidHasSession_(pidHasSession),
+        service_(
+            address, "org.freedesktop.login1", "/org/freedesktop/login1",
+            [this](sd_bus_message* call, sd_bus_error* error) { return onCall(call, error); }) {}
 
   void prepareForSleep(bool sleeping) {
-    emit([sleeping](sd_bus* bus) {
+    service_.post([sleeping](sd_bus* bus) {
       sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                          "PrepareForSleep", "b", static_cast<int>(sleeping));
     });
   }
   void unlock(const char* sessionPath = kSessionPath) {
-    emit([sessionPath](sd_bus* bus) {
+    service_.post([sessionPath](sd_bus* bus) {
       sd_bus_emit_signal(bus, sessionPath, "org.freedesktop.login1.Session", "Unlock", "");
     });
   }
   void activeChanged(bool active) {
-    emit([active](sd_bus* bus) {
+    service_.post([active](sd_bus* bus) {
       sd_bus_message* message = nullptr;
       sd_bus_message_new_signal(bus, &message, kSessionPath, "org.freedesktop.DBus.Properties",
                                 "PropertiesChanged");
@@ -85,23 +56,9 @@ class FakeLogin1 {
   }
 
  private:
-  bool open(const std::string& address) {
-    if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address.c_str()) < 0 ||
-        sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0) {
-      return false;
-    }
-    return sd_bus_add_object(bus_, &slot_, "/org/freedesktop/login1", &FakeLogin1::onCall, this) >=
-               0 &&
-           sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0 &&
-           sd_bus_attach_event(bus_, loop_.native(), 0) >= 0;
-  }
-  void emit(std::function<void(sd_bus*)> signal) {
-    loop_.post([this, signal = std::move(signal)] { signal(bus_); });
-  }
-  static int onCall(sd_bus_message* call, void* self, sd_bus_error* error) {
-    const auto* fake = static_cast<FakeLogin1*>(self);
+  int onCall(sd_bus_message* call, sd_bus_error* error) const {
     if (sd_bus_message_is_method_call(call, "org.freedesktop.login1.Manager", "GetSessionByPID")) {
-      if (!fake->pidHasSession_) {
+      if (!pidHasSession_) {
         return sd_bus_error_set(error, "org.freedesktop.login1.NoSessionForPID", "no session");
       }
       return sd_bus_reply_method_return(call, "o", kSessionPath);
@@ -118,10 +75,9 @@ class FakeLogin1 {
   }
 
   bool pidHasSession_;
-  SdEventLoop loop_;
-  std::thread thread_;
-  sd_bus* bus_ = nullptr;
-  sd_bus_slot* slot_ = nullptr;
+  // Last: it calls `onCall` from its thread as soon as it exists, and must stop before the rest
+  // goes.
+  testing::BusService service_;
 };
 
 // Runs the loop until `count` events arrived (or a generous limit passed) and returns them.

@@ -50,12 +50,24 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
   const auto status = onDesktop({"status"});
   const auto statusJson = onDesktop({"--json", "status"});
   ASSERT_EQ(shuffle().exitCode, 0);
+  const auto planned = onDesktop({"apply", "Work", "--dry-run"});
+  const auto plannedJson = onDesktop({"--json", "apply", "Work", "--dry-run"});
+  ASSERT_EQ(planned.exitCode, 0) << planned.err;
   const auto applied = onDesktop({"--json", "apply", "Work"});
   ASSERT_EQ(applied.exitCode, 0) << applied.err;
   const auto missing = onDesktop({"apply", "Nowhere"});
+  const auto missingPlan = onDesktop({"apply", "Nowhere", "--dry-run"});
 
   auto agent = startAgent();
   ASSERT_EQ(shuffle().exitCode, 0);
+  // The dry run too: planned by the agent's model, printed as this process would print it.
+  for (const auto& [routed, inProcess] :
+       {std::pair{onDesktop({"apply", "Work", "--dry-run"}), planned},
+        std::pair{onDesktop({"--json", "apply", "Work", "--dry-run"}), plannedJson}}) {
+    EXPECT_EQ(routed.exitCode, inProcess.exitCode);
+    EXPECT_EQ(routed.out, inProcess.out);
+  }
+  EXPECT_THAT(agent.err(), HasSubstr(std::string(kRequestLog) + "dry run of “Work”"));
   const auto routedApply = onDesktop({"--json", "apply", "Work"});
   EXPECT_EQ(routedApply.exitCode, applied.exitCode);
   EXPECT_EQ(routedApply.out, applied.out);
@@ -68,9 +80,11 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
   EXPECT_EQ(human.out, "“Work” was applied.\n");
   EXPECT_THAT(human.err, HasSubstr("Applying “Work”…\nPreparing Desktops…\n"));
 
-  for (const auto& [routed, inProcess] : {std::pair{onDesktop({"status"}), status},
-                                          std::pair{onDesktop({"--json", "status"}), statusJson},
-                                          std::pair{onDesktop({"apply", "Nowhere"}), missing}}) {
+  for (const auto& [routed, inProcess] :
+       {std::pair{onDesktop({"status"}), status},
+        std::pair{onDesktop({"--json", "status"}), statusJson},
+        std::pair{onDesktop({"apply", "Nowhere"}), missing},
+        std::pair{onDesktop({"apply", "Nowhere", "--dry-run"}), missingPlan}}) {
     EXPECT_EQ(routed.exitCode, inProcess.exitCode);
     EXPECT_EQ(routed.out, inProcess.out);
     EXPECT_EQ(routed.err, inProcess.err);
@@ -172,15 +186,15 @@ TEST_F(AgentSocketTest, BadLinesAreAnsweredAndTheAgentKeepsServing) {
   auto client = connectRaw();
   const auto hello = json::parse(client.readLine(kPatience).value());
   EXPECT_EQ(hello.at("type"), "hello");
-  EXPECT_EQ(hello.at("version"), 1);
+  EXPECT_EQ(hello.at("version"), 2);
   EXPECT_EQ(hello.at("pid"), agent.pid());
   EXPECT_EQ(hello.at("windowSystem"), "sim:" + world);
 
   client.send("apply Work");
   EXPECT_EQ(json::parse(client.readLine(kPatience).value()).at("code"), "malformed");
-  client.send(R"({"version": 2, "command": "status"})");
+  client.send(R"({"version": 3, "command": "status"})");
   EXPECT_EQ(json::parse(client.readLine(kPatience).value()).at("code"), "version");
-  client.send(R"({"version": 1, "command": "status"})");
+  client.send(R"({"version": 2, "command": "status"})");
   const auto status = json::parse(client.readLine(kPatience).value());
   EXPECT_EQ(status.at("type"), "result");
   EXPECT_EQ(status.at("status").at("runtimeReady"), true);
@@ -264,7 +278,7 @@ TEST_F(AgentSocketTest, AnAgentOfAnotherProtocolVersionGetsAClearMessage) {
   ASSERT_EQ(::listen(fd, 1), 0);
   std::thread later([fd] {
     const int connection = ::accept(fd, nullptr, nullptr);
-    const std::string hello = R"({"type": "hello", "version": 2, "pid": 4321})"
+    const std::string hello = R"({"type": "hello", "version": 3, "pid": 4321})"
                               "\n";
     [[maybe_unused]] auto sent = ::send(connection, hello.data(), hello.size(), MSG_NOSIGNAL);
     ::close(connection);
@@ -274,8 +288,8 @@ TEST_F(AgentSocketTest, AnAgentOfAnotherProtocolVersionGetsAClearMessage) {
   ::close(fd);
   EXPECT_EQ(applied.exitCode, 1);
   EXPECT_EQ(applied.err,
-            "The running agent (process 4321) speaks version 2 of the agent protocol, and this "
-            "stowmere version 1. Restart the agent (“stowmere run”) so that both are the same "
+            "The running agent (process 4321) speaks version 3 of the agent protocol, and this "
+            "stowmere version 2. Restart the agent (“stowmere run”) so that both are the same "
             "version of Stowmere.\n");
 }
 
@@ -304,7 +318,7 @@ TEST_F(AgentSocketTest, AnotherUsersConnectionIsRefused) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
-    const std::string request = "{\"version\": 1, \"command\": \"status\"}\n";
+    const std::string request = "{\"version\": 2, \"command\": \"status\"}\n";
     // The agent may have closed the connection already: no SIGPIPE for that.
     [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     char buffer[4096];

@@ -4,6 +4,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include "platform/linux/bus_connection.h"
 #include "platform/linux/sd_event_loop.h"
 
 namespace stowmere {
@@ -15,18 +16,6 @@ constexpr const char* kManager = "org.freedesktop.login1.Manager";
 constexpr const char* kSession = "org.freedesktop.login1.Session";
 // logind answers at once; a bus that doesn't answer within this must not hold up the agent.
 constexpr std::uint64_t kCallTimeoutMicroseconds = 5'000'000;
-
-sd_bus* open(const std::optional<std::string>& address) {
-  sd_bus* bus = nullptr;
-  if (!address) return sd_bus_open_system(&bus) < 0 ? nullptr : bus;
-  if (sd_bus_new(&bus) < 0) return nullptr;
-  if (sd_bus_set_address(bus, address->c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-      sd_bus_start(bus) < 0) {
-    sd_bus_unref(bus);
-    return nullptr;
-  }
-  return bus;
-}
 
 bool hasOwner(sd_bus* bus, const char* name) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -70,7 +59,7 @@ struct LogindSignals {
 std::unique_ptr<LogindSessionEvents> LogindSessionEvents::connect(
     SdEventLoop& loop, const EnvironmentLookup& environment,
     const std::optional<std::string>& busAddress) {
-  sd_bus* bus = open(busAddress);
+  sd_bus* bus = openBus(BusKind::system, busAddress);
   if (bus == nullptr) return nullptr;
   std::unique_ptr<LogindSessionEvents> events(new LogindSessionEvents(loop, bus));
   sd_bus_set_method_call_timeout(bus, kCallTimeoutMicroseconds);

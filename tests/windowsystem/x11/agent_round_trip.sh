@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The agent on a real X desktop (run inside scripts/x11-session.sh): with a layout automatic for
 # the two connected monitors, the right-hand monitor is removed and added again after a window was
-# moved away; the agent must put the window back by itself. Then `apply` and `undo` from the
-# command line go through the agent, which ends with status 0 on SIGTERM.
+# moved away; the agent must put the window back by itself. Then a dry run, `apply` and `undo`
+# from the command line go through the agent, which ends with status 0 on SIGTERM.
 #
 #   agent_round_trip.sh STOWMERE X11_TEST_CLIENT
 set -euo pipefail
@@ -59,6 +59,20 @@ wmctrl -r AgentWindow -e 0,900,500,400,250
 sleep 0.3
 moved=$(place)
 [[ "$moved" != "$saved" ]] || fail "the window did not move away"
+# A dry run through the agent prints what one in its own process prints (another runtime folder
+# has no agent) and moves nothing.
+mkdir -m 0700 "$work/no-agent"
+XDG_RUNTIME_DIR="$work/no-agent" run --json apply Work --dry-run > "$work/plan.alone" ||
+  fail "the dry run in its own process failed"
+XDG_RUNTIME_DIR="$work/runtime" run --json apply Work --dry-run > "$work/plan.agent" ||
+  fail "the dry run through the agent failed"
+grep -q -F "request: dry run of “Work”" "$work/agent.err" ||
+  fail "the dry run did not go through the agent"
+cmp -s "$work/plan.alone" "$work/plan.agent" ||
+  fail "the agent's plan differs: $(diff "$work/plan.alone" "$work/plan.agent")"
+grep -q -F '"outcome": "place"' "$work/plan.agent" ||
+  fail "the plan places nothing: $(cat "$work/plan.agent")"
+[[ "$(place)" == "$moved" ]] || fail "the dry run moved the window to $(place)"
 XDG_RUNTIME_DIR="$work/runtime" run apply Work > "$work/apply.out" 2>&1 ||
   fail "apply through the agent failed: $(cat "$work/apply.out")"
 grep -q -F "“Work” was applied." "$work/agent.out" || fail "the apply did not go through the agent"
