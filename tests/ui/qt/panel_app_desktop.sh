@@ -4,7 +4,9 @@
 # simulated desktop. A click on its tray icon opens the panel and a second click closes it; an
 # `apply` from the terminal goes through the app's socket and covers both monitors with the
 # overlay; a monitor removed and added again during the apply loses and regains its overlay
-# window; Escape cancels the apply and the overlay goes.
+# window; Escape cancels the apply and the overlay goes. Then the same app under a
+# StatusNotifierItem host (gtk-sni-tray-standalone, when installed): activating its item opens and
+# closes the panel.
 #
 #   panel_app_desktop.sh STOWMERE STOWMERE_APP
 set -euo pipefail
@@ -59,7 +61,8 @@ bus_pid=$(sed -n 2p <<<"$bus")
 
 trayer --edge top --align right --widthtype pixel --width 160 --height 32 --SetDockType true \
   > "$work/trayer.log" 2>&1 &
-pids+=($!)
+trayer_pid=$!
+pids+=($trayer_pid)
 
 # The demo desktop with a layout of it. Notes is quit and reopens its windows only after a long
 # while, so applying the layout waits for them: time to look at the overlay.
@@ -135,4 +138,40 @@ kill -TERM "$app_pid"
 status=0
 wait "$app_pid" || status=$?
 [[ $status -eq 0 ]] || fail "the app ended with status $status"
+kill "$trayer_pid"
+
+# Under a StatusNotifierItem host Qt exports the icon as an item on the session bus; the host's
+# click is the item's Activate.
+if command -v gtk-sni-tray-standalone > /dev/null; then
+  gtk-sni-tray-standalone --watcher > "$work/sni.log" 2>&1 &
+  pids+=($!)
+  watcher_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.kde.StatusNotifierWatcher
+  }
+  wait_until 20 watcher_up || fail "no StatusNotifierItem watcher came up: $(cat "$work/sni.log")"
+  "$app" --window-system "sim:$world" --data-dir "$work/data" --config-dir "$work/config" \
+    > "$work/app.out" 2> "$work/app.err" &
+  app_pid=$!
+  pids+=($app_pid)
+  # The item the watcher registered: Qt registers it under its connection's unique name.
+  item() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+      org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+      string:RegisteredStatusNotifierItems 2>/dev/null |
+      awk -F'"' '/string/ {split($2, part, "/"); print part[1]; exit}' | grep .
+  }
+  wait_until 20 item > /dev/null || fail "the app exported no StatusNotifierItem"
+  activate() {
+    dbus-send --session --type=method_call --dest="$(item)" /StatusNotifierItem \
+      org.kde.StatusNotifierItem.Activate int32:400 int32:300
+  }
+  activate
+  wait_until 10 panel_shown || fail "activating the StatusNotifierItem did not open the panel"
+  sleep 0.5
+  activate
+  wait_until 10 panel_hidden || fail "activating the StatusNotifierItem again did not close the panel"
+  kill -TERM "$app_pid"
+  wait "$app_pid" || fail "the app under the StatusNotifierItem host ended with status $?"
+fi
 echo "panel_app_desktop: passed"
