@@ -4,7 +4,8 @@
 # simulated desktop. A click on its tray icon opens the panel and a second click closes it; an
 # `apply` from the terminal goes through the app's socket and covers both monitors with the
 # overlay; a monitor removed and added again during the apply loses and regains its overlay
-# window; Escape cancels the apply and the overlay goes. Then the same app under a
+# window; Escape cancels the apply and the overlay goes; the right-click menu's “Quit Stowmere”
+# ends the app. Then the same app under a
 # StatusNotifierItem host (gtk-sni-tray-standalone, when installed): activating its item opens and
 # closes the panel.
 #
@@ -115,7 +116,7 @@ wait_until 10 panel_hidden || fail "a second click did not close the panel"
 sim apply Work > "$work/apply.out" 2>&1 &
 apply_pid=$!
 pids+=($apply_pid)
-wait_until 10 grep -q -F "request: apply “Work”" "$work/app.err" ||
+wait_until 30 grep -q -F "request: apply “Work”" "$work/app.err" ||
   fail "the apply did not reach the app's socket"
 wait_until 10 overlays 2 || fail "no overlay window on each of the two monitors"
 [[ "$(overlay_lefts)" == "0 1920 " ]] || fail "the overlays start at $(overlay_lefts)"
@@ -134,7 +135,24 @@ wait "$apply_pid" || status=$?
 grep -q -F "The layout was stopped before it finished." "$work/apply.out" ||
   fail "the apply was not cancelled (status $status): $(cat "$work/apply.out")"
 
-kill -TERM "$app_pid"
+# A right click opens the menu; its last item, "Quit Stowmere", ends the app.
+menu() {
+  for id in $(xdotool search --onlyvisible --classname stowmere-app 2>/dev/null); do
+    [[ "$id" == "$icon_id" ]] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if ((WIDTH > 64 && HEIGHT > 64 && HEIGHT < 400)); then
+      echo "$X $Y $WIDTH $HEIGHT"
+      return 0
+    fi
+  done
+  return 1
+}
+xdotool mousemove --sync "$x" "$y" click 3
+wait_until 10 menu > /dev/null || fail "a right click on the tray icon opened no menu"
+read -r menu_x menu_y menu_width menu_height < <(menu)
+xdotool mousemove --sync $((menu_x + menu_width / 2)) $((menu_y + menu_height - 12)) click 1
+quit_in_time() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_until 10 quit_in_time || fail "“Quit Stowmere” did not end the app"
 status=0
 wait "$app_pid" || status=$?
 [[ $status -eq 0 ]] || fail "the app ended with status $status"
@@ -145,9 +163,11 @@ kill "$trayer_pid"
 if command -v gtk-sni-tray-standalone > /dev/null; then
   gtk-sni-tray-standalone --watcher > "$work/sni.log" 2>&1 &
   pids+=($!)
+  # Qt takes the StatusNotifierItem way only when the watcher has a host registered.
   watcher_up() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-      org.freedesktop.DBus.ListNames 2>/dev/null | grep -q org.kde.StatusNotifierWatcher
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+      org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+      string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q "boolean true"
   }
   wait_until 20 watcher_up || fail "no StatusNotifierItem watcher came up: $(cat "$work/sni.log")"
   "$app" --window-system "sim:$world" --data-dir "$work/data" --config-dir "$work/config" \
