@@ -135,6 +135,7 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
       given.notifications, own.notifications);
   auto& telemetry = serviceOr<ProductTelemetryServicing, DisabledProductTelemetry>(given.telemetry,
                                                                                    own.telemetry);
+  telemetry_ = &telemetry;
   auto& spaceOrder =
       serviceOr<SpaceOrderPolicyChecking, StableSpaceOrderPolicy>(given.spaceOrder, own.spaceOrder);
   auto& accessibility = serviceOr<AccessibilityAccessRequesting, AlwaysTrustedAccessibility>(

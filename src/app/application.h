@@ -83,6 +83,8 @@ class StowmereApplication {
   AppModel& model() { return *model_; }
   // The window system it runs on, or why none, for `status`.
   const WindowSystemChoice& windowSystemChoice() const { return choice_; }
+  // Its telemetry, which the panel flushes before it quits.
+  ProductTelemetryServicing& telemetry() { return *telemetry_; }
 
  private:
   struct OwnServices;
@@ -91,6 +93,7 @@ class StowmereApplication {
   PlatformServices platform_;
   WindowSystemChoice choice_;
   std::unique_ptr<OwnServices> own_;
+  ProductTelemetryServicing* telemetry_ = nullptr;
   std::unique_ptr<RuntimeServicesConfiguring> runtime_;
   std::unique_ptr<AppModel> model_;
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "agent/agent_host.h"
 #include "app/agent_requests.h"
 #include "cli/model_session.h"
 #include "model/localization.h"
@@ -113,7 +114,7 @@ ExitStatus followEvents(const CommandContext& context) {
         if (context.options.json) {
           context.streams.out << agent::eventToJson(*event).dump();
         } else {
-          context.streams.out << eventLine(*event);
+          context.streams.out << agent::eventLine(*event);
         }
         context.streams.out << std::endl;  // a status bar reads each line as it comes
       } else if (const auto* error = std::get_if<agent::ErrorAnswer>(&message)) {
@@ -138,18 +139,6 @@ ExitStatus undo(const CommandContext& context) {
 
 }  // namespace
 
-std::optional<std::string> desktopIdentity(const WindowSystemChoice& choice,
-                                           const EnvironmentLookup& environment) {
-  if (!choice.request) return std::nullopt;
-  const auto& identifier = choice.request->backend.identifier;
-  if (choice.request->backend.takesPath) {
-    return identifier + ":" +
-           std::filesystem::absolute(choice.request->path).lexically_normal().string();
-  }
-  if (identifier == "x11") return "x11:" + environment("DISPLAY").value_or("");
-  return identifier;
-}
-
 std::optional<ExitStatus> throughAgent(
     const CommandContext& context, const agent::Request& request,
     const std::function<ExitStatus(const agent::Result&)>& print) {
@@ -158,7 +147,7 @@ std::optional<ExitStatus> throughAgent(
   if (!connection.socket) return std::nullopt;
   // A command for another desktop than the agent's has nothing to wait for; one that names no
   // desktop at all works on the agent's.
-  const auto own = desktopIdentity(
+  const auto own = agent::desktopIdentity(
       chooseWindowSystem(context.options.windowSystem, context.environment, windowSystemBackends()),
       context.environment);
   if (own && own != connection.hello.windowSystem) return std::nullopt;
@@ -168,29 +157,6 @@ std::optional<ExitStatus> throughAgent(
   } catch (const Failure& failure) {
     return reportFailure(context, failure.errorDescription());
   }
-}
-
-std::string oneLine(std::string text) {
-  for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
-    text.replace(at, 1, " · ");
-  return text;
-}
-
-std::string eventLine(const agent::Event& event) {
-  return std::visit(
-      [](const auto& value) -> std::string {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, agent::NoticeEvent>) {
-          return oneLine(value.notice.message);
-        } else if constexpr (std::is_same_v<T, agent::NotificationEvent>) {
-          return oneLine(value.title) + ": " + oneLine(value.body);
-        } else if constexpr (std::is_same_v<T, agent::ProgressEvent>) {
-          return value.label;
-        } else {
-          return "[AutomaticApply] " + value.message;
-        }
-      },
-      event);
 }
 
 CommandRegistration addEventsCommand(CLI::App& app) {

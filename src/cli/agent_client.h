@@ -17,24 +17,11 @@
 
 namespace stowmere::cli {
 
-// The desktop a window system choice works on, as the agent's greeting names it:
-// "sim:/absolute/world.json", "x11:DISPLAY", "macos"; nothing when none was chosen.
-std::optional<std::string> desktopIdentity(const WindowSystemChoice& choice,
-                                           const EnvironmentLookup& environment);
-
 // Sends `request` to the agent of the command's layout folder and prints its progress labels on
 // standard error as they arrive and its result through `print`. Nothing when no agent runs there,
 // or when it works on another desktop than the command: the command then runs in-process.
 std::optional<ExitStatus> throughAgent(
     const CommandContext& context, const agent::Request& request,
     const std::function<ExitStatus(const agent::Result&)>& print);
-
-// An event as one line: a notice's message, a notification's "TITLE: BODY", a progress label, or
-// an automatic decision's log line.
-std::string eventLine(const agent::Event& event);
-
-// A notice or notification text on one line: the support code a notice keeps on a line of its own
-// follows the message after " · ".
-std::string oneLine(std::string text);
 
 }  // namespace stowmere::cli

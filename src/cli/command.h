@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/command_line_options.h"
 #include "cli/command_line.h"
 
 namespace CLI {
@@ -16,10 +17,7 @@ class App;
 namespace stowmere::cli {
 
 // What the global options say, shared by every command.
-struct GlobalOptions {
-  std::string windowSystem;  // "", "macos", "x11" or "sim:PATH"
-  std::string dataDir;       // the layout folder; "" for the default
-  std::string configDir;     // the preferences folder; "" for the default
+struct GlobalOptions : agent::LocationOptions {
   bool json = false;
 };
 

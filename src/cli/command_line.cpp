@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <vector>
 
-#include "app/window_system_backends.h"
 #include "cli/command.h"
 #include "model/errors.h"
 
@@ -14,15 +13,7 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   GlobalOptions options;
   CLI::App app{"Stowmere puts application windows back where they belong.", "stowmere"};
   app.require_subcommand(1);
-  const auto backends = windowSystemBackends();
-  const auto syntax = backendSyntax(backends);
-  app.add_option("--window-system", options.windowSystem, syntax)
-      ->check([&backends, &syntax](const std::string& value) {
-        return findBackend(value, backends) ? std::string()
-                                            : "expected " + syntax + ", got " + value;
-      });
-  app.add_option("--data-dir", options.dataDir, "the layout folder");
-  app.add_option("--config-dir", options.configDir, "the preferences folder");
+  agent::addLocationOptions(app, options);
   app.add_flag("--json", options.json, "print one JSON object on stdout");
 
   std::vector<CommandRegistration> commands{addListCommand(app)};

@@ -7,6 +7,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "agent/agent_host.h"
 #include "app/agent_protocol.h"
 #include "cli/agent_client.h"
 #include "cli/command.h"
@@ -248,7 +249,7 @@ ExitStatus status(const CommandContext& context) {
   };
   return routed(context, {agent::Command::status, {}}, print, [&] {
     return inSession(context, WindowSystemNeed::reported, [&](ModelSession& session) {
-      auto document = statusDocument(session.state(), session.windowSystemChoice());
+      auto document = agent::statusDocument(session.state(), session.windowSystemChoice());
       if (const auto& notice = session.state().notice)
         document["notice"] = agent::noticeToJson(*notice);
       return printStatus(context, document);
@@ -264,35 +265,6 @@ CLI::App* withName(CLI::App& app, const char* command, const char* description,
 }
 
 }  // namespace
-
-nlohmann::json statusDocument(const AppModelState& state, const WindowSystemChoice& choice) {
-  nlohmann::json displays = nlohmann::json::array();
-  for (const auto& [uuid, name] : state.connectedDisplayNamesByUUID) {
-    displays.push_back({{"uuid", uuid}, {"name", name}});
-  }
-  nlohmann::json document{{"runtimeMessage", state.runtimeMessage},
-                          {"runtimeReady", state.runtimeReady},
-                          {"connectedDisplayCount", state.connectedDisplayCount},
-                          {"displays", std::move(displays)}};
-  const auto conditions =
-      ui::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
-                          state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
-  for (const auto& condition : conditions) document[condition.key] = condition.met;
-  document["windowSystem"] = {
-      {"identifier",
-       choice.request ? nlohmann::json(choice.request->backend.identifier) : nlohmann::json()},
-      {"name", choice.name() ? nlohmann::json(*choice.name()) : nlohmann::json()},
-      {"reason", choice.reason}};
-  const auto optional = [](const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json();
-  };
-  const auto& manager = state.windowManager;
-  document["windowManager"] = manager
-                                  ? nlohmann::json{{"name", optional(manager->name)},
-                                                   {"limitation", optional(manager->limitation)}}
-                                  : nlohmann::json();
-  return document;
-}
 
 std::vector<CommandRegistration> addLayoutCommands(CLI::App& app) {
   auto arguments = std::make_shared<LayoutArguments>();

@@ -1,12 +1,9 @@
 #include "cli/model_session.h"
 
-#include <csignal>
-
+#include "agent/agent_host.h"
 #include "app/agent_protocol.h"
 #include "model/errors.h"
 #include "model/profile_name.h"
-#include "platform/linux/logind_session_events.h"
-#include "platform/locations.h"
 
 namespace stowmere::cli {
 
@@ -41,32 +38,27 @@ ExitStatus reportFailure(const CommandContext& context, const std::string& messa
   return ExitStatus::failure;
 }
 
-ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent,
-                           const ServiceReplacements& replacements)
-    : context_(context) {
+namespace {
+
+agent::SessionOptions sessionOptions(const CommandContext& context, WindowSystemNeed need,
+                                     bool runsAgent, const ServiceReplacements& replacements) {
   const auto& options = context.options;
-  ApplicationConfiguration configuration;
-  configuration.windowSystem = options.windowSystem;
-  configuration.profilesDirectory = options.dataDir;
-  configuration.configDirectory = options.configDir;
   // Listing and managing stored layouts needs no desktop; one that isn't there is no reason to
   // refuse.
-  configuration.storeWithoutWindowSystem = need == WindowSystemNeed::storeOnly;
-  configuration.runsAutomaticChecks = runsAgent;
-  configuration.replacements = replacements;
-  PlatformServices platform{fileSystem_,   fileLocking_,        clock_,  loop_, background_,
-                            fileWatching_, context.environment, nullptr, {}};
-  // Only the agent watches for display changes, wake and unlock: a one-shot command opens neither
-  // the window system's connection for that news nor the system bus.
-  if (runsAgent) {
-    platform.descriptors = &loop_;
-    platform.sessionEvents = [this] {
-      return LogindSessionEvents::connect(loop_, context_.environment);
-    };
-  }
-  application_ =
-      std::make_unique<StowmereApplication>(std::move(configuration), std::move(platform));
+  return {options.windowSystem,
+          options.dataDir,
+          options.configDir,
+          need == WindowSystemNeed::storeOnly,
+          runsAgent,
+          replacements};
+}
 
+}  // namespace
+
+ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent,
+                           const ServiceReplacements& replacements)
+    : context_(context),
+      session_(sessionOptions(context, need, runsAgent, replacements), context.environment) {
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;
     if (label && label != lastLabel_) context_.streams.err << *label << '\n';
@@ -77,8 +69,9 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
     }
     if (waiting_ && !state().isBusy) {
       waiting_ = false;
-      loop_.quit();
+      loop().quit();
     }
+    if (shutdownObserver_) shutdownObserver_();
     if (changeObserver_) changeObserver_();
   });
 
@@ -103,19 +96,10 @@ void ModelSession::onNotice(std::function<void(const UserNotice&)> handler) {
 }
 
 void ModelSession::runAgent(std::function<void()> stopping) {
-  loop_.watchSignals({SIGINT, SIGTERM}, [this, stopping = std::move(stopping)](int) {
-    if (!stopping_ && stopping) stopping();
-    // A second signal while an apply winds down ends the loop at once; the background runner
-    // still waits for the cancelled apply when the session ends.
-    if (stopping_ || !state().isBusy) {
-      loop_.quit();
-      return;
-    }
-    stopping_ = true;
-    if (const auto token = model().activeRestoreCancellation()) model().cancelActiveRestore(token);
-    waiting_ = true;  // the change handler ends the loop once the model is idle
-  });
-  loop_.run();
+  agent::AgentShutdown shutdown(loop(), model(), std::move(stopping), [this] { loop().quit(); });
+  shutdownObserver_ = [&shutdown] { shutdown.modelChanged(); };
+  loop().run();
+  shutdownObserver_ = {};
 }
 
 ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
@@ -137,7 +121,7 @@ ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
 void ModelSession::runUntilIdle() {
   if (!state().isBusy) return;
   waiting_ = true;
-  loop_.run();
+  loop().run();
 }
 
 ExitStatus ModelSession::finish(nlohmann::json extra) {
@@ -160,8 +144,7 @@ ExitStatus printOutcome(const CommandContext& context, const std::optional<UserN
 }
 
 std::filesystem::path profilesFolder(const CommandContext& context) {
-  if (!context.options.dataDir.empty()) return context.options.dataDir;
-  return defaultProfilesDirectory(context.environment, nativeLocationConvention());
+  return agent::profilesFolder(context.options.dataDir, context.environment);
 }
 
 }  // namespace stowmere::cli

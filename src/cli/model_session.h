@@ -11,14 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "app/application.h"
+#include "agent/application_session.h"
 #include "cli/command.h"
-#include "platform/linux/inotify_file_watching.h"
-#include "platform/linux/sd_event_loop.h"
-#include "platform/posix/posix_file_locking.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/system_clock.h"
-#include "platform/posix/thread_background_runner.h"
 
 namespace stowmere::cli {
 
@@ -42,11 +36,9 @@ class ModelSession {
   ModelSession(const ModelSession&) = delete;
   ModelSession& operator=(const ModelSession&) = delete;
 
-  AppModel& model() { return application_->model(); }
+  AppModel& model() { return session_.model(); }
   const AppModelState& state() { return model().state(); }
-  const WindowSystemChoice& windowSystemChoice() const {
-    return application_->windowSystemChoice();
-  }
+  const WindowSystemChoice& windowSystemChoice() const { return session_.windowSystemChoice(); }
 
   // The stored layout of that name (trimmed and composed as names are stored), or the
   // not-found error with the name as given.
@@ -66,27 +58,21 @@ class ModelSession {
   // `stopping` is called at the first signal.
   void runAgent(std::function<void()> stopping = {});
   // The main loop, for signal watches and more descriptors, and the file watching over it.
-  SdEventLoop& loop() { return loop_; }
-  FileWatching& fileWatching() { return fileWatching_; }
+  SdEventLoop& loop() { return session_.loop(); }
+  FileWatching& fileWatching() { return session_.fileWatching(); }
 
   // Prints the notice the command left, as `printOutcome` does.
   ExitStatus finish(nlohmann::json extra = nlohmann::json::object());
 
  private:
   const CommandContext& context_;
-  SystemClock clock_;
-  SdEventLoop loop_;
-  PosixFileSystem fileSystem_;
-  PosixFileLocking fileLocking_;
-  InotifyFileWatching fileWatching_{loop_};
-  ThreadBackgroundRunner background_{loop_};
-  std::unique_ptr<StowmereApplication> application_;
+  agent::ApplicationSession session_;
   bool waiting_ = false;
   std::optional<std::string> lastLabel_;
   std::function<void(const UserNotice&)> noticeHandler_;
   std::function<void()> changeObserver_;
   std::uint64_t noticesSeen_ = 0;
-  bool stopping_ = false;  // the agent was asked to end
+  std::function<void()> shutdownObserver_;
 };
 
 // Runs `command` in a session; failures before the model could act are reported like notices.
@@ -99,10 +85,6 @@ ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
 // through the agent alike.
 ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
                         nlohmann::json extra = nlohmann::json::object());
-
-// What `status --json` prints (without a notice): the runtime, the setup conditions, the
-// displays and the window system. The agent answers a status request with it.
-nlohmann::json statusDocument(const AppModelState& state, const WindowSystemChoice& choice);
 
 // The layout folder the options name, for the one-agent-per-folder rule and the agent's socket.
 std::filesystem::path profilesFolder(const CommandContext& context);

@@ -87,6 +87,37 @@ TEST(SdEventLoopTest, ATaskThatThrowsEndsRunAndTheRestRunNextTime) {
   EXPECT_THAT(ran, ElementsAre("after"));
 }
 
+// Driven from outside: the descriptor says when something is ready, and a round never waits.
+TEST(SdEventLoopTest, RunReadyRunsOnlyWhatIsReadyAndTheDescriptorWakesForTimers) {
+  SdEventLoop loop;
+  std::vector<std::string> ran;
+  const auto readableWithin = [&loop](int milliseconds) {
+    pollfd descriptor{loop.descriptor(), POLLIN, 0};
+    return ::poll(&descriptor, 1, milliseconds) == 1;
+  };
+  loop.postAfter(30ms, [&] { ran.push_back("timer"); });
+  loop.post([&] { ran.push_back("posted"); });
+  EXPECT_TRUE(readableWithin(0));
+  while (loop.runReady()) {
+  }
+  EXPECT_THAT(ran, ElementsAre("posted"));
+  // The timer is armed: the descriptor wakes a host that waits on it.
+  EXPECT_TRUE(readableWithin(2000));
+  while (loop.runReady()) {
+  }
+  EXPECT_THAT(ran, ElementsAre("posted", "timer"));
+  EXPECT_FALSE(readableWithin(50));
+  EXPECT_FALSE(loop.runReady());
+
+  loop.post([] { throw std::runtime_error("task failed"); });
+  EXPECT_THROW(
+      {
+        while (loop.runReady()) {
+        }
+      },
+      std::runtime_error);
+}
+
 TEST(ThreadBackgroundRunnerTest, RunsWorkOffTheLoopAndHandsTheResultBack) {
   SdEventLoop loop;
   ThreadBackgroundRunner runner(loop);

@@ -118,11 +118,11 @@ void SdEventLoop::unwatch(int fd) {
   watches_.erase(it);
 }
 
-void SdEventLoop::watchSignals(std::initializer_list<int> signals,
+void SdEventLoop::watchSignals(std::initializer_list<int> signalNumbers,
                                std::function<void(int)> handler) {
   sigset_t mask;
   sigemptyset(&mask);
-  for (const int signal : signals) sigaddset(&mask, signal);
+  for (const int signal : signalNumbers) sigaddset(&mask, signal);
   // sd-event reads signals from a signalfd, which only sees signals that are blocked.
   if (const int error = pthread_sigmask(SIG_BLOCK, &mask, nullptr); error != 0) {
     throw SystemError::fromErrno(error, "pthread_sigmask", "event loop");
@@ -130,7 +130,7 @@ void SdEventLoop::watchSignals(std::initializer_list<int> signals,
   auto entry = std::make_unique<SignalWatch>();
   entry->loop = this;
   entry->handler = std::move(handler);
-  for (const int signal : signals) {
+  for (const int signal : signalNumbers) {
     sd_event_source* source = nullptr;
     const int result =
         sd_event_add_signal(event_, &source, signal, &SdEventLoop::onSignal, entry.get());
@@ -155,6 +155,16 @@ void SdEventLoop::run() {
     checked(sd_event_run(event_, UINT64_MAX), "sd_event_run");
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
+}
+
+int SdEventLoop::descriptor() const { return checked(sd_event_get_fd(event_), "sd_event_get_fd"); }
+
+bool SdEventLoop::runReady() {
+  // A zero timeout never waits; preparing the round also arms the timers, so the descriptor
+  // wakes the host when the next one is due.
+  const int dispatched = checked(sd_event_run(event_, 0), "sd_event_run");
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  return dispatched > 0;
 }
 
 void SdEventLoop::quit() {

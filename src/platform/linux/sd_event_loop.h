@@ -49,15 +49,22 @@ class SdEventLoop final : public Scheduler, public DescriptorWatching {
   // DescriptorWatching: a watch for POLLIN.
   void watch(int fd, std::function<void()> readable) override;
 
-  // Blocks `signals` for the calling thread and delivers them to `handler` on the loop instead.
-  // Call it before any other thread is started (threads inherit the mask; a thread that doesn't
-  // block them would take the signal itself). Loop thread only.
-  void watchSignals(std::initializer_list<int> signals, std::function<void(int)> handler);
+  // Blocks `signalNumbers` for the calling thread and delivers them to `handler` on the loop
+  // instead. Call it before any other thread is started (threads inherit the mask; a thread that
+  // doesn't block them would take the signal itself). Loop thread only.
+  void watchSignals(std::initializer_list<int> signalNumbers, std::function<void(int)> handler);
 
   // Runs until `quit` is called (from any thread, or from a task). A quit before `run` makes the
   // next `run` return at once. A task or callback that throws ends `run` with its exception.
   void run();
   void quit();
+
+  // For a host loop that drives this one (the Qt app's): the descriptor that becomes readable
+  // whenever something is ready here, and one non-blocking round that runs what is ready. Returns
+  // whether it ran anything; a host calls it again while it does, and otherwise waits for the
+  // descriptor. A task or callback that throws ends the round with its exception.
+  int descriptor() const;
+  bool runReady();
 
   // For attaching more sources (sd-bus) to the same loop.
   sd_event* native() const { return event_; }

@@ -1,0 +1,44 @@
+#include "agent/application_session.h"
+
+#include "platform/linux/logind_session_events.h"
+#include "platform/locations.h"
+
+namespace stowmere::agent {
+
+ApplicationSession::ApplicationSession(EnvironmentLookup environment)
+    : environment_(std::move(environment)) {}
+
+ApplicationSession::ApplicationSession(SessionOptions options, EnvironmentLookup environment)
+    : ApplicationSession(std::move(environment)) {
+  start(std::move(options));
+}
+
+void ApplicationSession::start(SessionOptions options) {
+  ApplicationConfiguration configuration;
+  configuration.windowSystem = options.windowSystem;
+  configuration.profilesDirectory = options.dataDir;
+  configuration.configDirectory = options.configDir;
+  configuration.storeWithoutWindowSystem = options.storeWithoutWindowSystem;
+  configuration.runsAutomaticChecks = options.runsAgent;
+  configuration.replacements = options.replacements;
+  PlatformServices platform{fileSystem_,   fileLocking_, clock_,  loop_, background_,
+                            fileWatching_, environment_, nullptr, {}};
+  // Only the agent watches for display changes, wake and unlock: a one-shot command opens neither
+  // the window system's connection for that news nor the system bus.
+  if (options.runsAgent) {
+    platform.descriptors = &loop_;
+    platform.sessionEvents = [this] { return LogindSessionEvents::connect(loop_, environment_); };
+  }
+  application_ =
+      std::make_unique<StowmereApplication>(std::move(configuration), std::move(platform));
+}
+
+ApplicationSession::~ApplicationSession() = default;
+
+std::filesystem::path profilesFolder(const std::filesystem::path& dataDir,
+                                     const EnvironmentLookup& environment) {
+  if (!dataDir.empty()) return dataDir;
+  return defaultProfilesDirectory(environment, nativeLocationConvention());
+}
+
+}  // namespace stowmere::agent

@@ -1,0 +1,76 @@
+#pragma once
+
+// The application as a process on this machine builds it: over the real file system and its
+// locks, the system clock, the sd-event main loop, inotify file watching and a worker thread, and,
+// for the agent, the window system's display news and logind's wake and unlock. The command-line
+// tool's commands, `stowmere run` and the panel app all build theirs here, through the one
+// composition root.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/application.h"
+#include "platform/linux/inotify_file_watching.h"
+#include "platform/linux/sd_event_loop.h"
+#include "platform/posix/posix_file_locking.h"
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/system_clock.h"
+#include "platform/posix/thread_background_runner.h"
+
+namespace stowmere::agent {
+
+struct SessionOptions {
+  std::string windowSystem;  // as given with --window-system; "" lets the environment decide
+  std::filesystem::path dataDir;
+  std::filesystem::path configDir;
+  // Build the store alone when there is no usable window system (commands on stored layouts).
+  bool storeWithoutWindowSystem = false;
+  // The agent: automatic checks, display news, wake and unlock.
+  bool runsAgent = false;
+  ServiceReplacements replacements;
+};
+
+class ApplicationSession {
+ public:
+  // The machine's services; the application comes with `start`.
+  explicit ApplicationSession(EnvironmentLookup environment);
+  // Both at once.
+  ApplicationSession(SessionOptions options, EnvironmentLookup environment);
+  ~ApplicationSession();
+  ApplicationSession(const ApplicationSession&) = delete;
+  ApplicationSession& operator=(const ApplicationSession&) = delete;
+
+  // Builds the application and so starts its model. Services that need the main loop (the
+  // panel's overlay) are made before, over `loop()`, and given as replacements.
+  void start(SessionOptions options);
+  // Ends the application before the services given to `start` go away.
+  void end() { application_.reset(); }
+
+  StowmereApplication& application() { return *application_; }
+  AppModel& model() { return application_->model(); }
+  const WindowSystemChoice& windowSystemChoice() const {
+    return application_->windowSystemChoice();
+  }
+  SdEventLoop& loop() { return loop_; }
+  FileWatching& fileWatching() { return fileWatching_; }
+  const EnvironmentLookup& environment() const { return environment_; }
+
+ private:
+  EnvironmentLookup environment_;
+  SystemClock clock_;
+  SdEventLoop loop_;
+  PosixFileSystem fileSystem_;
+  PosixFileLocking fileLocking_;
+  InotifyFileWatching fileWatching_{loop_};
+  ThreadBackgroundRunner background_{loop_};
+  std::unique_ptr<StowmereApplication> application_;
+};
+
+// The layout folder the options name (or the default one), for the one-agent-per-folder rule and
+// the agent's socket.
+std::filesystem::path profilesFolder(const std::filesystem::path& dataDir,
+                                     const EnvironmentLookup& environment);
+
+}  // namespace stowmere::agent

@@ -1,0 +1,211 @@
+// `stowmere-app`: the panel app on Linux. It is the agent of `stowmere run` — the same
+// application, the same socket, lock, automatic apply and printed lines — with the tray icon, the
+// panel and the restore overlay on top. The agent's sd-event loop runs inside Qt's.
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include <QApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "agent/agent_host.h"
+#include "agent/application_session.h"
+#include "agent/command_line_options.h"
+#include "model/errors.h"
+#include "platform/logging.h"
+#include "ui/panel/menu_bar_controller.h"
+#include "ui/panel/panel_model.h"
+#include "ui/panel/restore_transition_controller.h"
+#include "ui/qt/overlay_windows.h"
+#include "ui/qt/panel_bridge.h"
+#include "ui/qt/qml_self_test.h"
+#include "ui/qt/sd_event_driver.h"
+#include "ui/qt/tray_status_item.h"
+
+Q_IMPORT_QML_PLUGIN(StowmerePlugin)
+
+namespace stowmere::qt {
+namespace {
+
+struct AppOptions : agent::LocationOptions {
+  bool selfTest = false;
+};
+
+// Usage errors exit with 2, as the command-line tool's do; nothing else is parsed.
+std::optional<int> parseOptions(const QStringList& arguments, AppOptions& options) {
+  CLI::App parser{"Stowmere's panel: the agent with a tray icon, its panel and the overlay.",
+                  "stowmere-app"};
+  agent::addLocationOptions(parser, options);
+  parser.add_flag("--self-test", options.selfTest)->group("");  // hidden
+  std::vector<std::string> reversed;                            // CLI11 reads them backwards
+  for (auto it = arguments.rbegin(); it != std::prev(arguments.rend()); ++it) {
+    reversed.push_back(it->toStdString());
+  }
+  try {
+    parser.parse(std::move(reversed));
+  } catch (const CLI::CallForHelp& help) {
+    return parser.exit(help, std::cout, std::cerr);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "stowmere-app: " << error.what() << "\nRun “stowmere-app --help” for usage.\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// Prints each notice the model sets, as `stowmere run` does, and each new progress label on
+// standard error.
+class PrintedProgress {
+ public:
+  PrintedProgress(AppModel& model, agent::AgentOutput& output)
+      : model_(model), output_(output), noticesSeen_(model.state().noticesSet) {}
+
+  void modelChanged() {
+    const auto& state = model_.state();
+    if (state.busyLabel && state.busyLabel != lastLabel_) std::cerr << *state.busyLabel << '\n';
+    lastLabel_ = state.busyLabel;
+    if (state.noticesSet != noticesSeen_) {
+      noticesSeen_ = state.noticesSet;
+      if (state.notice) output_.print(agent::NoticeEvent{*state.notice});
+    }
+  }
+
+ private:
+  AppModel& model_;
+  agent::AgentOutput& output_;
+  std::uint64_t noticesSeen_;
+  std::optional<std::string> lastLabel_;
+};
+
+int runApp(const AppOptions& options) {
+  agent::ApplicationSession session(processEnvironment());
+  std::optional<agent::AgentSeat> seat;
+  try {
+    seat.emplace(agent::claimAgentSeat(
+        session.environment(), agent::profilesFolder(options.dataDir, session.environment())));
+  } catch (const Failure& failure) {
+    std::cerr << failure.errorDescription() << '\n';
+    return 1;
+  }
+
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/");
+  OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"));
+  ui::RestoreTransitionController transition(overlay, session.loop());
+  overlay.setController(transition);
+
+  agent::AgentOutput output(std::cout, false);
+  ServiceReplacements replacements;
+  replacements.notifications = &output.notifications();
+  replacements.logging = &output.logging();
+  replacements.transition = &transition;
+  session.start(
+      {options.windowSystem, options.dataDir, options.configDir, false, true, replacements});
+  auto& model = session.model();
+  // Like `stowmere run`, the app acts on windows: without a layout folder or a window system it
+  // has nothing to do, and says why.
+  if (!model.hasProfileStore() || !model.hasWindowSystem()) {
+    std::cerr << model.state().runtimeMessage << '\n';
+    return 1;
+  }
+  // Start-up notices describe the start, not anything the user did.
+  model.dismissNotice();
+
+  int status = 0;
+  std::exception_ptr failure;
+  {
+    agent::AgentHost host(std::move(seat->socket), model, session.loop(),
+                          session.windowSystemChoice(), session.environment(), output);
+    agent::AgentShutdown shutdown(
+        session.loop(), model, [&host] { host.stop(); }, [] { QCoreApplication::quit(); });
+
+    PanelBridge bridge(model, session.loop());
+    engine.rootContext()->setContextProperty("panel", &bridge);
+    TrayStatusItem tray(engine, QUrl("qrc:/Stowmere/Dashboard.qml"),
+                        {[&bridge](const ui::PanelContentConfiguration& configuration) {
+                           bridge.setContentConfiguration(configuration);
+                         },
+                         [&bridge] { return bridge.wantedHeight(); }});
+    ui::AppModelPanel panelModel(model);
+    auto& telemetry = session.application().telemetry();
+    ui::MenuBarController menuBar(panelModel, tray, tray, session.loop(),
+                                  {// The settings window is not built yet: the choice is logged.
+                                   [] {
+                                     StandardErrorLogging().info(
+                                         "Settings", "The settings window is not available yet.");
+                                   },
+                                   [&telemetry, &shutdown] {
+                                     telemetry.flush();
+                                     shutdown.requestStop();
+                                   }});
+    tray.setController(menuBar);
+    QObject::connect(
+        &bridge, &PanelBridge::contentHeightChanged,
+        [&menuBar](qint64 generation, double height) { menuBar.reportHeight(generation, height); });
+    QObject::connect(&bridge, &PanelBridge::settingsRequested,
+                     [&menuBar] { menuBar.showGeneralSettings(); });
+    QObject::connect(&bridge, &PanelBridge::quitRequested,
+                     [&menuBar] { menuBar.perform(ui::PanelCommand::quit); });
+
+    PrintedProgress progress(model, output);
+    model.setChangeHandler([&] {
+      progress.modelChanged();
+      host.modelChanged();
+      shutdown.modelChanged();
+      bridge.modelChanged();
+    });
+    bridge.modelChanged();
+    std::cerr << model.state().runtimeMessage << '\n';
+
+    SdEventDriver driver(session.loop(), [&failure](std::exception_ptr thrown) {
+      failure = thrown;
+      QCoreApplication::exit(1);
+    });
+    menuBar.install();
+    tray.show();
+    status = QCoreApplication::exec();
+    menuBar.teardown();
+    model.setChangeHandler({});
+  }
+  // The model uses the overlay and the printed output until it ends.
+  session.end();
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const Failure& thrown) {
+      std::cerr << thrown.errorDescription() << '\n';
+    } catch (const std::exception& thrown) {
+      std::cerr << "stowmere-app: " << thrown.what() << '\n';
+    }
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace stowmere::qt
+
+int main(int argc, char** argv) {
+  // SIGINT and SIGTERM are the agent's to handle on its loop (as `stowmere run` does): blocked
+  // before Qt starts threads of its own, which would otherwise take them and end the process.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Stowmere");
+  QApplication::setDesktopFileName("stowmere-app");
+  // The panel and the overlay come and go; the app lives in the tray until it is quit.
+  QApplication::setQuitOnLastWindowClosed(false);
+  stowmere::qt::AppOptions options;
+  if (const auto usage = stowmere::qt::parseOptions(QApplication::arguments(), options))
+    return *usage;
+  if (options.selfTest) return stowmere::qt::loadEveryQmlFile(std::cout, std::cerr) ? 0 : 1;
+  return stowmere::qt::runApp(options);
+}

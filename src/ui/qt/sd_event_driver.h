@@ -1,0 +1,35 @@
+#pragma once
+
+// Runs the application's sd-event main loop inside Qt's: the loop's descriptor is watched by a
+// QSocketNotifier, and whenever it is readable the loop runs what is ready. So the agent's timers,
+// sockets, file watches and sd-bus run on the same thread as the Qt views, and neither loop
+// blocks the other.
+
+#include <exception>
+#include <functional>
+
+#include <QSocketNotifier>
+
+#include "platform/linux/sd_event_loop.h"
+
+namespace stowmere::qt {
+
+class SdEventDriver {
+ public:
+  // `failed` receives what a task or callback of the loop threw (it must not unwind through Qt's
+  // loop); the loop is no longer driven after that.
+  SdEventDriver(SdEventLoop& loop, std::function<void(std::exception_ptr)> failed);
+  SdEventDriver(const SdEventDriver&) = delete;
+  SdEventDriver& operator=(const SdEventDriver&) = delete;
+
+  // Runs what is ready now, a bounded number of rounds: a task that keeps posting itself leaves
+  // the descriptor readable, so Qt's own events get their turn before the next rounds.
+  void runReady();
+
+ private:
+  SdEventLoop& loop_;
+  std::function<void(std::exception_ptr)> failed_;
+  QSocketNotifier notifier_;
+};
+
+}  // namespace stowmere::qt
