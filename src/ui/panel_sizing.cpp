@@ -15,9 +15,8 @@ bool isUsableHeight(double height) { return std::isfinite(height) && height > 0;
 }  // namespace
 
 double panelMaximumHeight(std::optional<double> visibleHeight) {
-  if (!visibleHeight) return kPanelMaximumHeight;
-  // A screen reporting nonsense (NaN) gets the smallest panel rather than an undefined one.
-  if (std::isnan(*visibleHeight)) return 1;
+  // A height that is not a number tells as little as no screen at all.
+  if (!visibleHeight || std::isnan(*visibleHeight)) return kPanelMaximumHeight;
   return std::clamp(*visibleHeight - kScreenMargin, 1.0, kPanelMaximumHeight);
 }
 

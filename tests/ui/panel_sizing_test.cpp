@@ -33,8 +33,8 @@ class RecordingPanel final : public PanelResizing {
 
 TEST(PanelMaximumHeightTest, IsTheVisibleHeightLess32WithinOneTo640) {
   const std::vector<std::pair<std::optional<double>, double>> cases = {
-      {std::nullopt, 640}, {700, 640}, {672, 640}, {671, 639}, {400, 368}, {20, 1}, {-5, 1},
-      {kInfinity, 640},    {kNaN, 1},
+      {std::nullopt, 640}, {700, 640},  {672, 640}, {671, 639}, {400, 368}, {20, 1}, {-5, 1},
+      {kInfinity, 640},    {kNaN, 640},
   };
   for (const auto& [visible, expected] : cases) {
     EXPECT_EQ(panelMaximumHeight(visible), expected)

@@ -40,8 +40,15 @@ class LinuxTextCatalog final : public TextCatalog {
          "Add Stowmere to your desktop’s startup applications."},
         {"Open Desktop & Dock settings and turn off automatic Space rearrangement.",
          "Open your window manager’s settings and turn off automatic reordering of desktops."},
+        {"Save your current displays, Desktops, and window sizes. A copy of the previous version "
+         "will be kept on this Mac.",
+         "Save your current displays, Desktops, and window sizes. A copy of the previous version "
+         "will be kept on this computer."},
         {"Stowmere can’t manage windows on this version of macOS.",
          "Stowmere can’t manage windows on this desktop."},
+        {"Stowmere uses Accessibility access to move windows across displays and Desktops.",
+         "Stowmere needs a window manager that supports EWMH to move windows across displays and "
+         "Desktops."},
         {"System Settings couldn’t be opened.", "Your desktop’s settings couldn’t be opened."},
         {"Turn off “Automatically rearrange Spaces based on most recent use”",
          "Turn off automatic reordering of desktops"},
@@ -53,6 +60,8 @@ class LinuxTextCatalog final : public TextCatalog {
          "Turn off automatic reordering of desktops in your window manager’s settings, then try "
          "again."},
         {"Turn on “Displays have separate Spaces”", "Give each display its own Desktops"},
+        {"Turn on “Displays have separate Spaces” in Desktop & Dock settings.",
+         "Turn on separate desktops for each display in your window manager’s settings."},
     };
     return table;
   }
