@@ -65,7 +65,6 @@ Rectangle {
                 }
                 ColumnLayout {
                     spacing: 2
-                    Layout.fillWidth: true
                     Text {
                         text: "Stowmere"
                         font.pixelSize: 15
@@ -90,6 +89,7 @@ Rectangle {
                         }
                     }
                 }
+                Item { Layout.fillWidth: true }
                 PanelButton {
                     id: menuButton
                     objectName: "panel-menu"

@@ -144,8 +144,8 @@ PanelBridge::PanelBridge(AppModel& model, Scheduler& mainLoop, QObject* parent)
                    .focus =
                        [this](ui::DashboardField field) {
                          Q_EMIT focusRequested(field == ui::DashboardField::renameField
-                                                 ? QStringLiteral("renameField")
-                                                 : QStringLiteral("newLayoutName"));
+                                                   ? QStringLiteral("renameField")
+                                                   : QStringLiteral("newLayoutName"));
                        },
                    .openGeneralSettings = [this] { Q_EMIT settingsRequested(); },
                    .quit = [this] { Q_EMIT quitRequested(); }}),

@@ -1,0 +1,33 @@
+#include "panel_world.h"
+
+#include "platform/posix/posix_file_locking.h"
+#include "platform/posix/posix_file_system.h"
+#include "windowsystem/sim/presets.h"
+#include "windowsystem/sim/world_file.h"
+
+namespace stowmere::testing {
+
+PanelWorld::PanelWorld()
+    : preferences_({{std::string(preferenceKeys::onboardingStepVersion1), std::int64_t{3}}}) {
+  const auto world = folder_.path() / "world.json";
+  PosixFileSystem fileSystem;
+  PosixFileLocking locking;
+  WorldFile::create(world, demoWorld(), fileSystem, locking);
+
+  agent::SessionOptions options;
+  options.windowSystem = "sim:" + world.string();
+  options.dataDir = folder_.path() / "layouts";
+  options.configDir = folder_.path() / "config";
+  options.replacements.preferences = &preferences_;
+  session_ = std::make_unique<agent::ApplicationSession>(std::move(options), processEnvironment());
+  driver_ = std::make_unique<qt::SdEventDriver>(
+      session_->loop(), [](const std::exception_ptr& error) { std::rethrow_exception(error); });
+  bridge_ = std::make_unique<qt::PanelBridge>(model(), session_->loop());
+  model().setChangeHandler([this] { bridge_->modelChanged(); });
+  // Start-up notices describe the start, not what follows.
+  model().dismissNotice();
+}
+
+PanelWorld::~PanelWorld() { model().setChangeHandler({}); }
+
+}  // namespace stowmere::testing
