@@ -57,9 +57,11 @@ class AppModel {
   std::string displayName(const std::string& uuid, const std::optional<std::string>& savedName,
                           std::int64_t number) const;
   bool shouldAskForDiagnostics() const { return setup_.shouldAskForDiagnostics(); }
+  bool hasDiagnosticsChoice() const { return setup_.hasDiagnosticsChoice(); }
 
   // Login item and onboarding.
   void setLaunchAtLoginEnabled(bool on) { setup_.setLaunchAtLoginEnabled(on); }
+  void openLoginItemSettings() { setup_.openLoginItemSettings(); }
   void advanceOnboarding() { setup_.advanceOnboarding(); }
   void completeOnboarding() { setup_.completeOnboarding(); }
 
