@@ -124,6 +124,7 @@ void setSetupOption(PanelModel& model, SetupOption option, bool on) {
     case SetupOption::automation: model.setAutomationEnabled(on); return;
     case SetupOption::restoreAfterWake: model.setRestoreAfterWakeEnabled(on); return;
     case SetupOption::notifications: model.setNotificationsEnabled(on); return;
+    case SetupOption::diagnosticsSharing: model.setDiagnosticsSharingEnabled(on); return;
   }
 }
 

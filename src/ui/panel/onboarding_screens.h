@@ -25,8 +25,14 @@ enum class OnboardingCommand {
   openLoginItemSettings,
 };
 
-// The background preferences, as their switches set them.
-enum class SetupOption { launchAtLogin, automation, restoreAfterWake, notifications };
+// The preferences, as the switches of the setup screens and of settings set them.
+enum class SetupOption {
+  launchAtLogin,
+  automation,
+  restoreAfterWake,
+  notifications,
+  diagnosticsSharing,
+};
 
 // "Step 2 of 3" under three bars, the first two filled.
 struct OnboardingStepHeader {
