@@ -148,10 +148,10 @@ Item {
             }
             RowList {
                 Layout.fillWidth: true
-                rows: accessView.access.requirements
+                rows: accessView.access.requirements.length
                 delegate: SetupRow {
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: accessView.access.requirements[index]
                     objectName: "onboarding-requirement-" + index
                     width: parent.width
                     divided: index > 0
@@ -213,10 +213,10 @@ Item {
             }
             RowList {
                 Layout.fillWidth: true
-                rows: preferencesView.preferences.rows
+                rows: preferencesView.preferences.rows.length
                 delegate: SetupRow {
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: preferencesView.preferences.rows[index]
                     width: parent.width
                     divided: index > 0
                     symbol: modelData.symbol
@@ -271,7 +271,8 @@ Item {
         }
     }
 
-    // Rows on a quaternary fill with rounded corners.
+    // Rows on a quaternary fill with rounded corners. Counted, not listed: a row's delegate stays
+    // (with its switch and the keyboard) while its values change.
     component RowList: Rectangle {
         property alias rows: repeater.model
         property alias delegate: repeater.delegate

@@ -14,6 +14,8 @@ Switch {
 
     checked: isOn
     padding: 0
+    implicitWidth: indicator.implicitWidth
+    implicitHeight: indicator.implicitHeight
     Accessible.name: title
     Accessible.role: Accessible.CheckBox
 

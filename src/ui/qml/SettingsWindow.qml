@@ -60,7 +60,7 @@ Rectangle {
 
             Repeater {
                 model: setup.sections
-                delegate: T_SectionButton {}
+                delegate: SectionButton {}
             }
 
             Item { Layout.fillHeight: true }
@@ -120,19 +120,22 @@ Rectangle {
                 }
 
                 // General: the groups of switches, and the model's notice under them.
+                // Counted, not listed: a row stays (with its switch and the keyboard) while its
+                // values change.
                 Repeater {
-                    model: settings.selected === "general" ? setup.generalGroups : []
+                    model: settings.selected === "general" ? setup.generalGroups.length : 0
                     delegate: SettingsGroup {
-                        required property var modelData
+                        id: generalGroup
+                        required property int index
+                        readonly property var modelData: setup.generalGroups[index]
                         Layout.fillWidth: true
                         title: modelData.title
                         Repeater {
-                            model: modelData.rows
+                            model: generalGroup.modelData.rows.length
                             delegate: SwitchRow {
-                                required property var modelData
                                 required property int index
                                 divided: index > 0
-                                row: modelData
+                                row: generalGroup.modelData.rows[index]
                             }
                         }
                         Divided {
@@ -333,7 +336,7 @@ Rectangle {
     }
 
     // A sidebar button: the section's symbol and title, filled when selected.
-    component T_SectionButton: PanelButton {
+    component SectionButton: PanelButton {
         id: sectionButton
         required property var modelData
         readonly property bool isSelected: modelData.name === settings.selected

@@ -170,23 +170,30 @@ void SetupBridge::showSettings(ui::SettingsSection section) { settings_.show(sec
 
 void SetupBridge::update() {
   const auto& state = model_.state();
-  step_ = state.onboardingStep;
-  // The screens are small: read again at every change, the views redraw only what differs.
-  access_ = accessMap(ui::accessScreen(state));
-  preferences_ = preferencesMap(ui::preferencesScreen(state));
-  Q_EMIT onboardingChanged();
-
-  auto notice = noticeCard(state.notice);
-  if (notice != notice_) {
-    notice_ = std::move(notice);
-    Q_EMIT noticeChanged();
+  // Signalled only on a real change: the views rebuild their rows when told.
+  const auto changed = [](auto& target, auto value) {
+    if (target == value) return false;
+    target = std::move(value);
+    return true;
+  };
+  const bool stepChanged = changed(step_, state.onboardingStep);
+  const bool accessChanged = changed(access_, accessMap(ui::accessScreen(state)));
+  if (changed(preferences_, preferencesMap(ui::preferencesScreen(state))) || accessChanged ||
+      stepChanged) {
+    Q_EMIT onboardingChanged();
   }
 
-  generalGroups_ = groupsList(ui::generalSettings(state));
+  if (changed(notice_, noticeCard(state.notice))) Q_EMIT noticeChanged();
+
+  const bool groupsChanged = changed(generalGroups_, groupsList(ui::generalSettings(state)));
   // No update controller exists in this build.
-  updates_ = updatesMap(ui::updatesSettings(state, build_.shortVersion, std::nullopt));
-  privacy_ = privacyMap(ui::privacySettings(state, build_.diagnosticsAvailable, build_.website));
-  Q_EMIT settingsChanged();
+  const bool updatesChanged =
+      changed(updates_, updatesMap(ui::updatesSettings(state, build_.shortVersion, std::nullopt)));
+  if (changed(privacy_, privacyMap(ui::privacySettings(state, build_.diagnosticsAvailable,
+                                                       build_.website))) ||
+      updatesChanged || groupsChanged) {
+    Q_EMIT settingsChanged();
+  }
 }
 
 QString SetupBridge::step() const { return stepName(step_); }
@@ -259,8 +266,6 @@ void SetupBridge::run(int onboardingCommand) {
 
 void SetupBridge::setOption(int setupOption, bool on) {
   ui::setSetupOption(model_, static_cast<ui::SetupOption>(setupOption), on);
-  // A switch the model refused (or that changed nothing) must show the model's value again.
-  update();
 }
 
 void SetupBridge::dismissNotice() { model_.dismissNotice(); }

@@ -13,7 +13,6 @@ namespace {
 std::unique_ptr<QQuickView> makeView(QQmlEngine& engine, const QUrl& source, const char* title) {
   auto view = std::make_unique<QQuickView>(&engine, nullptr);
   view->setTitle(QString::fromUtf8(title));
-  view->setColor(Qt::transparent);
   view->setSource(source);
   return view;
 }

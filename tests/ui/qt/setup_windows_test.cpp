@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 
 #include "../fake_panel_model.h"
+#include "offscreen_qml.h"
 
 namespace stowmere::qt {
 namespace {
@@ -24,38 +22,19 @@ import QtQuick
 Rectangle { implicitWidth: 460; implicitHeight: 300 }
 )";
 
-char kName[] = "setup_windows_test";
-
 class SetupWindowsTest : public ::testing::Test {
  protected:
-  SetupWindowsTest() {
-    EXPECT_TRUE(folder_.isValid());
-    const auto path = folder_.filePath("View.qml");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kView);
-    file.close();
-    view_ = QUrl::fromLocalFile(path);
-  }
-
   // Lets the windows' deferred deletions run.
   static void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
   }
 
-  static int argc_;
-  static char* argv_[];
-  bool offscreen_ = qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app_{argc_, argv_};
-  QTemporaryDir folder_;
+  testing::OffscreenQml qt_;
   QQmlEngine engine_;
-  QUrl view_;
+  QUrl view_ = qt_.write("View.qml", kView);
   ui::testing::FakePanelModel model_;
 };
-
-int SetupWindowsTest::argc_ = 1;
-char* SetupWindowsTest::argv_[] = {kName, nullptr};
 
 TEST_F(SetupWindowsTest, SettingsOpenOneWindowOnTheSectionAndADroppedOneOpensWhereItWas) {
   SettingsWindow window(engine_, view_);

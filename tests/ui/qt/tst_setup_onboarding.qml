@@ -49,7 +49,7 @@ TestCase {
     }
 
     function bars() {
-        return [0, 1, 2].map(i => item("onboarding-step-bar-" + i).color === Theme.accent)
+        return [0, 1, 2].map(i => Qt.colorEqual(item("onboarding-step-bar-" + i).color, Theme.accent))
     }
 
     function test_1_welcomeToComplete() {
@@ -71,14 +71,16 @@ TestCase {
             compare(item("onboarding-requirement-state-" + i).Accessible.name, "Ready")
         compare(item("onboarding-access-action").text, "Continue")
         verify(!shown("onboarding-check-again"))
-        tryCompare(stored(), "onboardingStepVersion1", 1)
+        tryVerify(() => stored().onboardingStepVersion1 === 1, 5000, world.preferencesFile())
 
         // Preferences: every bar filled, four switches.
         click("onboarding-access-action")
         tryVerify(() => shown("onboarding-preferences"), 5000)
+        // Once it has slid into place.
+        tryCompare(item("onboarding-preferences"), "x", 0, 5000)
         compare(item("onboarding-step-label").text, "Step 3 of 3")
         compare(bars(), [true, true, true])
-        tryCompare(stored(), "onboardingStepVersion1", 2)
+        tryVerify(() => stored().onboardingStepVersion1 === 2, 5000, world.preferencesFile())
 
         // Each switch writes through at once and then shows what the model holds.
         verify(!world.hasAutostartEntry())
@@ -89,16 +91,19 @@ TestCase {
             { index: 3, read: () => stored().displayEventNotificationsEnabled },
         ]
         for (const entry of switches) {
-            const control = item("onboarding-switch-" + entry.index)
-            const before = control.checked
-            mouseClick(control)
-            tryVerify(() => control.checked === !before, 5000, "switch " + entry.index)
+            // Rows are drawn again when the model changes: found anew each time.
+            const name = "onboarding-switch-" + entry.index
+            const before = item(name).checked
+            // The rows move once the last change is laid out, in the next frame.
+            waitForRendering(dashboard)
+            mouseClick(item(name))
+            tryVerify(() => findChild(dashboard, name).checked === !before, 5000, name)
             tryVerify(() => entry.read() === !before, 5000, "stored value of switch " + entry.index)
         }
 
         click("onboarding-finish")
         tryVerify(() => shown("empty-state"), 5000, "the dashboard did not take over")
-        verify(!findChild(dashboard, "onboarding"))
+        tryVerify(() => findChild(dashboard, "onboarding") === null, 5000)
         compare(stored().onboardingStepVersion1, 3)
         verify(panel.statusLine.text !== "Finish setup to start using Stowmere")
     }

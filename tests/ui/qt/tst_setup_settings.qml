@@ -43,11 +43,14 @@ TestCase {
 
     // Clicks a switch and waits until it and its stored value both changed.
     function toggle(option, read) {
-        const control = item("settings-switch-" + option)
-        tryVerify(() => control.visible, 5000, "switch " + option + " hidden")
-        const before = control.checked
-        mouseClick(control)
-        tryVerify(() => control.checked === !before, 5000, "switch " + option)
+        // Rows are drawn again when the model changes: found anew each time.
+        const name = "settings-switch-" + option
+        tryVerify(() => shown(name), 5000, name + " hidden")
+        const before = item(name).checked
+        // The rows move once the last change is laid out, in the next frame.
+        waitForRendering(settings)
+        mouseClick(item(name))
+        tryVerify(() => findChild(settings, name).checked === !before, 5000, name)
         tryVerify(() => read() === !before, 5000, "stored value of switch " + option)
         return !before
     }
