@@ -63,9 +63,11 @@ class AppModel {
                   std::int64_t number) { return displayName(uuid, savedName, number); };
   }
   bool shouldAskForDiagnostics() const { return setup_.shouldAskForDiagnostics(); }
+  bool hasDiagnosticsChoice() const { return setup_.hasDiagnosticsChoice(); }
 
   // Login item and onboarding.
   void setLaunchAtLoginEnabled(bool on) { setup_.setLaunchAtLoginEnabled(on); }
+  void openLoginItemSettings() { setup_.openLoginItemSettings(); }
   void advanceOnboarding() { setup_.advanceOnboarding(); }
   void completeOnboarding() { setup_.completeOnboarding(); }
 

@@ -172,8 +172,11 @@ bool SetupController::shouldAskForDiagnostics() const {
   const auto& state = context_.state;
   return context_.services.productTelemetry.isConfigured() &&
          state.onboardingStep == StowmereOnboardingStep::complete && !state.isBusy &&
-         !state.topologyCheckInProgress &&
-         !hasPreference(context_.services.preferences, preferenceKeys::anonymousDiagnosticsEnabled);
+         !state.topologyCheckInProgress && !hasDiagnosticsChoice();
+}
+
+bool SetupController::hasDiagnosticsChoice() const {
+  return hasPreference(context_.services.preferences, preferenceKeys::anonymousDiagnosticsEnabled);
 }
 
 bool SetupController::ensureSpaceOrderIsStable() {

@@ -40,10 +40,14 @@ class SetupController {
   void setAutomationEnabled(bool on);
   void setNotificationsEnabled(bool on);
   void setRestoreAfterWakeEnabled(bool on);
+  // Where the system asks the user to approve the login item, when it waits for that.
+  void openLoginItemSettings() { context_.services.launchAtLoginService.openLoginItemSettings(); }
   void setDiagnosticsSharingEnabled(bool on);
   void requestAccessibilityAccess();
   void openSystemSettings();
   bool shouldAskForDiagnostics() const;
+  // The user answered whether to share diagnostics (in the prompt or in settings).
+  bool hasDiagnosticsChoice() const;
   // False, with a warning notice saying what to change, while the system may reorder Desktops.
   bool ensureSpaceOrderIsStable();
 

@@ -31,11 +31,17 @@ class FakePanelModel final : public PanelModel {
   void refresh() override { calls.push_back("refresh"); }
   void refreshSetupStatus() override { calls.push_back("refreshSetupStatus"); }
   void restartSetupPolling() override { calls.push_back("restartSetupPolling"); }
-  void setAutomationEnabled(bool on) override {
-    calls.push_back(std::string("setAutomationEnabled ") + (on ? "on" : "off"));
-  }
+  void setAutomationEnabled(bool on) override { switched("setAutomationEnabled", on); }
   void requestAccessibilityAccess() override { calls.push_back("requestAccessibilityAccess"); }
   void openSystemSettings() override { calls.push_back("openSystemSettings"); }
+  void advanceOnboarding() override { calls.push_back("advanceOnboarding"); }
+  void setLaunchAtLoginEnabled(bool on) override { switched("setLaunchAtLoginEnabled", on); }
+  void openLoginItemSettings() override { calls.push_back("openLoginItemSettings"); }
+  void setRestoreAfterWakeEnabled(bool on) override { switched("setRestoreAfterWakeEnabled", on); }
+  void setNotificationsEnabled(bool on) override { switched("setNotificationsEnabled", on); }
+  void setDiagnosticsSharingEnabled(bool on) override {
+    switched("setDiagnosticsSharingEnabled", on);
+  }
   void setProfileName(std::string name) override {
     modelState.profileName = name;
     calls.push_back("setProfileName " + name);
@@ -59,6 +65,11 @@ class FakePanelModel final : public PanelModel {
   }
   void undoLastLayout() override { calls.push_back("undo"); }
   void dismissNotice() override { calls.push_back("dismissNotice"); }
+
+ private:
+  void switched(const char* command, bool on) {
+    calls.push_back(std::string(command) + (on ? " on" : " off"));
+  }
 };
 
 // A layout named `name` on these displays.

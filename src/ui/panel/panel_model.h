@@ -32,6 +32,13 @@ class PanelModel {
   virtual void setAutomationEnabled(bool on) = 0;
   virtual void requestAccessibilityAccess() = 0;
   virtual void openSystemSettings() = 0;
+  // Onboarding and the settings' switches.
+  virtual void advanceOnboarding() = 0;
+  virtual void setLaunchAtLoginEnabled(bool on) = 0;
+  virtual void openLoginItemSettings() = 0;
+  virtual void setRestoreAfterWakeEnabled(bool on) = 0;
+  virtual void setNotificationsEnabled(bool on) = 0;
+  virtual void setDiagnosticsSharingEnabled(bool on) = 0;
 
   virtual void setProfileName(std::string name) = 0;
   virtual void saveCurrentLayout() = 0;
@@ -64,6 +71,12 @@ class AppModelPanel final : public PanelModel {
   void setAutomationEnabled(bool on) override { model_.setAutomationEnabled(on); }
   void requestAccessibilityAccess() override { model_.requestAccessibilityAccess(); }
   void openSystemSettings() override { model_.openSystemSettings(); }
+  void advanceOnboarding() override { model_.advanceOnboarding(); }
+  void setLaunchAtLoginEnabled(bool on) override { model_.setLaunchAtLoginEnabled(on); }
+  void openLoginItemSettings() override { model_.openLoginItemSettings(); }
+  void setRestoreAfterWakeEnabled(bool on) override { model_.setRestoreAfterWakeEnabled(on); }
+  void setNotificationsEnabled(bool on) override { model_.setNotificationsEnabled(on); }
+  void setDiagnosticsSharingEnabled(bool on) override { model_.setDiagnosticsSharingEnabled(on); }
   void setProfileName(std::string name) override { model_.setProfileName(std::move(name)); }
   void saveCurrentLayout() override { model_.saveCurrentLayout(); }
   void applyProfile(StowmereProfile profile) override { model_.applyProfile(std::move(profile)); }

@@ -218,6 +218,7 @@ Rectangle {
             objectName: "layout-list"
             readonly property bool shown: dashboard.sections.list === "layouts"
                                           || dashboard.sections.list === "emptyState"
+                                          || dashboard.sections.list === "onboarding"
             readonly property real wantedHeight: shown ? listColumn.implicitHeight : 0
             onWantedHeightChanged: panel.reportSectionHeight("list", wantedHeight)
             Component.onCompleted: panel.reportSectionHeight("list", wantedHeight)
@@ -239,6 +240,15 @@ Rectangle {
                 topPadding: 1
                 bottomPadding: 1
                 spacing: 8
+
+                // The setup flow brings its own insets.
+                Loader {
+                    x: -listColumn.x
+                    width: listSection.width
+                    active: dashboard.sections.list === "onboarding"
+                    visible: active
+                    sourceComponent: OnboardingScreens { bridge: setup; reduceMotion: panel.reduceMotion }
+                }
 
                 Loader {
                     width: parent.width

@@ -158,6 +158,46 @@ Canvas {
                 ctx.moveTo(10, 9); ctx.lineTo(10, 14.5); ctx.moveTo(10, 5.8); ctx.lineTo(10, 6.3)
             }
             ctx.stroke(); return
+        case "circle":
+            circle(ctx, 10, 10, 8); ctx.stroke(); return
+        case "info.circle":
+        case "questionmark.circle":
+        case "arrow.down.circle":
+            circle(ctx, 10, 10, 8); ctx.stroke(); ctx.beginPath()
+            if (name === "info.circle") {
+                ctx.moveTo(10, 9); ctx.lineTo(10, 14.5); ctx.moveTo(10, 5.8); ctx.lineTo(10, 6.3)
+            } else if (name === "questionmark.circle") {
+                ctx.arc(10, 8, 2.6, Math.PI, Math.PI * 2.4, false); ctx.lineTo(10, 11.8)
+                ctx.moveTo(10, 14.2); ctx.lineTo(10, 14.7)
+            } else {
+                ctx.moveTo(10, 5.5); ctx.lineTo(10, 14); arrowHead(ctx, 10, 14, Math.PI / 2)
+            }
+            ctx.stroke(); return
+        case "arrow.up.right":
+            ctx.moveTo(5, 15); ctx.lineTo(15, 5); ctx.moveTo(8, 5); ctx.lineTo(15, 5)
+            ctx.lineTo(15, 12); ctx.stroke(); return
+        case "macwindow":
+            roundedRect(ctx, 2.5, 3.5, 15, 13, 2); ctx.moveTo(2.5, 7.5); ctx.lineTo(17.5, 7.5)
+            ctx.stroke(); return
+        case "power":
+            ctx.arc(10, 10.5, 6.5, -Math.PI * 0.3, Math.PI * 1.3, false); ctx.moveTo(10, 2.5)
+            ctx.lineTo(10, 9.5); ctx.stroke(); return
+        case "moon.zzz.fill":
+            ctx.arc(9, 11, 6.5, Math.PI * 0.1, Math.PI * 1.6, false)
+            ctx.arc(12, 8, 4.8, Math.PI * 1.3, Math.PI * 0.3, true); ctx.fill(); ctx.beginPath()
+            ctx.moveTo(13, 2.5); ctx.lineTo(17, 2.5); ctx.lineTo(13, 6.5); ctx.lineTo(17, 6.5)
+            ctx.stroke(); return
+        case "bell.fill":
+            ctx.moveTo(10, 2.5); ctx.bezierCurveTo(5.5, 2.5, 5, 6.5, 5, 9.5); ctx.lineTo(3.5, 14.5)
+            ctx.lineTo(16.5, 14.5); ctx.lineTo(15, 9.5); ctx.bezierCurveTo(15, 6.5, 14.5, 2.5, 10, 2.5)
+            ctx.fill(); ctx.beginPath(); circle(ctx, 10, 16.2, 1.8); ctx.fill(); return
+        case "hand.raised":
+            roundedRect(ctx, 5, 5, 2.4, 8, 1.2); roundedRect(ctx, 7.9, 2.8, 2.4, 10, 1.2)
+            roundedRect(ctx, 10.8, 3.6, 2.4, 9.4, 1.2); roundedRect(ctx, 13.6, 5.4, 2.3, 8, 1.15)
+            roundedRect(ctx, 5, 9.5, 10.9, 8.5, 3.5); ctx.stroke(); return
+        case "internaldrive":
+            roundedRect(ctx, 2.5, 6, 15, 8, 2); ctx.moveTo(2.5, 10.5); ctx.lineTo(17.5, 10.5)
+            ctx.stroke(); ctx.beginPath(); circle(ctx, 14.5, 12.3, 0.8); ctx.fill(); return
         case "BrandLogo":
             // The application's mark: three window tiles settled into a layout.
             ctx.fillStyle = Theme.accent

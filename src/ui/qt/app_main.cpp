@@ -25,6 +25,8 @@
 #include "ui/qt/panel_bridge.h"
 #include "ui/qt/qml_self_test.h"
 #include "ui/qt/sd_event_driver.h"
+#include "ui/qt/setup_bridge.h"
+#include "ui/qt/setup_windows.h"
 #include "ui/qt/tray_status_item.h"
 
 Q_IMPORT_QML_PLUGIN(StowmerePlugin)
@@ -132,12 +134,15 @@ int runApp(const AppOptions& options) {
                          [&bridge] { return bridge.wantedHeight(); }});
     ui::AppModelPanel panelModel(model);
     auto& telemetry = session.application().telemetry();
+    SettingsWindow settingsWindow(engine, QUrl("qrc:/Stowmere/SettingsWindow.qml"));
+    DiagnosticsPromptWindow promptWindow(engine, QUrl("qrc:/Stowmere/DiagnosticsPrompt.qml"));
+    SetupBridge setup(model, session.loop(), {settingsWindow, promptWindow},
+                      {STOWMERE_VERSION, "https://stowmere.app", telemetry.isConfigured()});
+    engine.rootContext()->setContextProperty("setup", &setup);
+    settingsWindow.setController(setup.settingsWindow());
+    promptWindow.setController(setup.diagnosticsPrompt());
     ui::MenuBarController menuBar(panelModel, tray, tray, session.loop(),
-                                  {// The settings window is not built yet: the choice is logged.
-                                   [] {
-                                     StandardErrorLogging().info(
-                                         "Settings", "The settings window is not available yet.");
-                                   },
+                                  {[&setup] { setup.showSettings(ui::SettingsSection::general); },
                                    [&telemetry, &shutdown] {
                                      telemetry.flush();
                                      shutdown.requestStop();
@@ -157,8 +162,10 @@ int runApp(const AppOptions& options) {
       host.modelChanged();
       shutdown.modelChanged();
       bridge.modelChanged();
+      setup.modelChanged();
     });
     bridge.modelChanged();
+    setup.startDiagnosticsObservation();
     std::cerr << model.state().runtimeMessage << '\n';
 
     SdEventDriver driver(session.loop(), [&failure](std::exception_ptr thrown) {
@@ -168,6 +175,7 @@ int runApp(const AppOptions& options) {
     menuBar.install();
     tray.show();
     status = QCoreApplication::exec();
+    setup.diagnosticsPrompt().close();
     menuBar.teardown();
     model.setChangeHandler({});
   }

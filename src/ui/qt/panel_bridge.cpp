@@ -5,6 +5,7 @@
 #include "model/localization.h"
 #include "ui/layout_details.h"
 #include "ui/panel/dashboard.h"
+#include "ui/qt/tint_names.h"
 #include "ui/space_preview.h"
 
 namespace stowmere::qt {
@@ -12,19 +13,6 @@ namespace stowmere::qt {
 namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
-
-// The colour names Theme.qml knows.
-QString tintName(ui::Tint tint) {
-  switch (tint) {
-    case ui::Tint::accent: return "accent";
-    case ui::Tint::green: return "green";
-    case ui::Tint::orange: return "orange";
-    case ui::Tint::red: return "red";
-    case ui::Tint::blue: return "blue";
-    case ui::Tint::secondary: return "secondary";
-  }
-  return "secondary";
-}
 
 QString attentionKindName(ui::AttentionCard::Kind kind) {
   using Kind = ui::AttentionCard::Kind;

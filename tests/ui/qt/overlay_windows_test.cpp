@@ -11,8 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
-#include <QTemporaryDir>
 
+#include "offscreen_qml.h"
 #include "platform/testing/manual_scheduler.h"
 #include "platform/testing/virtual_clock.h"
 
@@ -36,25 +36,14 @@ Item {
 class OverlayWindowsTest : public ::testing::Test {
  protected:
   OverlayWindowsTest() {
-    EXPECT_TRUE(folder_.isValid());
-    const auto path = folder_.filePath("Overlay.qml");
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kOverlayView);
-    file.close();
-    overlay_ = std::make_unique<OverlayWindows>(engine_, QUrl::fromLocalFile(path));
+    overlay_ = std::make_unique<OverlayWindows>(engine_, qt_.write("Overlay.qml", kOverlayView));
     controller_ = std::make_unique<ui::RestoreTransitionController>(*overlay_, loop_);
     overlay_->setController(*controller_);
   }
 
   QQuickItem* root(QQuickView* window) { return window->rootObject(); }
 
-  static int argc_;
-  static char* argv_[];
-  // No display needed: Qt's offscreen platform has one screen.
-  bool offscreen_ = qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app_{argc_, argv_};
-  QTemporaryDir folder_;
+  testing::OffscreenQml qt_;
   QQmlEngine engine_;
   VirtualClock clock_;
   ManualScheduler loop_{clock_};
@@ -62,10 +51,6 @@ class OverlayWindowsTest : public ::testing::Test {
   std::unique_ptr<ui::RestoreTransitionController> controller_;
   int cancelled_ = 0;
 };
-
-char kName[] = "overlay_test";
-int OverlayWindowsTest::argc_ = 1;
-char* OverlayWindowsTest::argv_[] = {kName, nullptr};
 
 TEST_F(OverlayWindowsTest, EachScreenGetsAFramelessTopWindowCoveringItOnceTheDelayHasPassed) {
   controller_->begin("Work", [this] { ++cancelled_; });

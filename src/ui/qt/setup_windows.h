@@ -1,0 +1,86 @@
+#pragma once
+
+// The settings window and the diagnostics prompt as Qt windows. Each is a QQuickView created when
+// its controller opens it and dropped when it closes, so the next opening builds it afresh (their
+// state is the model's). The views read the setup bridge as `setup`, which the caller sets on the
+// engine.
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QQuickView>
+#include <QRect>
+#include <QUrl>
+
+#include "ui/panel/diagnostics_prompt.h"
+#include "ui/panel/settings.h"
+
+class QQmlEngine;
+
+namespace stowmere::qt {
+
+// The windows' titles, by which scripts and window managers find them.
+inline constexpr const char* kSettingsWindowTitle = "Stowmere Settings";
+inline constexpr const char* kDiagnosticsPromptTitle = "Stowmere";
+
+class SettingsWindow final : public QObject, public ui::SettingsWindowPresenting {
+  Q_OBJECT
+
+ public:
+  // `source` is the settings view (SettingsWindow.qml).
+  SettingsWindow(QQmlEngine& engine, QUrl source);
+  ~SettingsWindow() override;
+
+  // The controller told when the user closes the window; set before it first opens.
+  void setController(ui::SettingsWindowController& controller) { controller_ = &controller; }
+
+  void open() override;
+  // The view follows the bridge's selection by itself.
+  void selectionChanged() override {}
+  void bringToFront() override;
+
+  // The window while it exists, for tests.
+  QQuickView* window() const { return window_.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void closed();
+
+  QQmlEngine& engine_;
+  QUrl source_;
+  ui::SettingsWindowController* controller_ = nullptr;
+  std::unique_ptr<QQuickView> window_;
+  // Where the window was when it last closed: it opens there again.
+  std::optional<QRect> lastGeometry_;
+};
+
+class DiagnosticsPromptWindow final : public QObject, public ui::DiagnosticsPromptPresenting {
+  Q_OBJECT
+
+ public:
+  // `source` is the prompt's view (DiagnosticsPrompt.qml).
+  DiagnosticsPromptWindow(QQmlEngine& engine, QUrl source);
+  ~DiagnosticsPromptWindow() override;
+
+  // The controller the window's close button answers through; set before it first opens.
+  void setController(ui::DiagnosticsPromptController& controller) { controller_ = &controller; }
+
+  void open() override;
+  void close() override;
+
+  QQuickView* window() const { return window_.get(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QQmlEngine& engine_;
+  QUrl source_;
+  ui::DiagnosticsPromptController* controller_ = nullptr;
+  std::unique_ptr<QQuickView> window_;
+};
+
+}  // namespace stowmere::qt
