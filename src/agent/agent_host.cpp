@@ -32,8 +32,11 @@ class AgentOutput::Notifications final : public UserNotificationDelivering {
     const NotificationEvent event{title, body};
     output_.print(event);
     output_.publish(event);
+    if (output_.desktop_ != nullptr) output_.desktop_->deliver(title, body);
   }
-  void requestAuthorization() override {}
+  void requestAuthorization() override {
+    if (output_.desktop_ != nullptr) output_.desktop_->requestAuthorization();
+  }
 
  private:
   AgentOutput& output_;

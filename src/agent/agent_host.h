@@ -60,6 +60,9 @@ class AgentOutput {
   void publish(const Event& event);
   UserNotificationDelivering& notifications();
   Logging& logging();
+  // Also posts the notifications on the desktop (its notification server), besides printing
+  // them; nothing stops that. The service must outlive its use here.
+  void alsoDeliverTo(UserNotificationDelivering* desktop) { desktop_ = desktop; }
 
  private:
   friend class AgentHost;
@@ -69,6 +72,7 @@ class AgentOutput {
   std::ostream& out_;
   bool json_;
   RequestDispatcher* dispatcher_ = nullptr;
+  UserNotificationDelivering* desktop_ = nullptr;
   std::unique_ptr<Notifications> notifications_;
   std::unique_ptr<Log> log_;
 };

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "agent/agent_host.h"
+#include "app/freedesktop_notifications.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
 
@@ -30,6 +31,10 @@ ExitStatus run(const CommandContext& context) {
   return inSession(
       context, WindowSystemNeed::required,
       [&](ModelSession& session) {
+        // An agent on a desktop also shows its notifications there, where a notification
+        // server runs.
+        const auto desktopNotifications = FreedesktopNotifications::connect(session.loop());
+        output.alsoDeliverTo(desktopNotifications.get());
         agent::AgentHost host(std::move(seat->socket), session.model(), session.loop(),
                               session.windowSystemChoice(), context.environment, output);
         session.onChange([&host] { host.modelChanged(); });
@@ -38,8 +43,10 @@ ExitStatus run(const CommandContext& context) {
             [&output](const UserNotice& notice) { output.print(agent::NoticeEvent{notice}); });
         context.streams.err << session.state().runtimeMessage << '\n';
         session.runAgent([&host] { host.stop(); });
-        // The session outlives the host: nothing may reach it any more.
+        // The session outlives the host and the notification service: nothing may reach them
+        // any more.
         session.onChange({});
+        output.alsoDeliverTo(nullptr);
         return ExitStatus::success;
       },
       true, replacements);

@@ -16,6 +16,7 @@
 #include "agent/agent_host.h"
 #include "agent/application_session.h"
 #include "agent/command_line_options.h"
+#include "app/freedesktop_notifications.h"
 #include "model/errors.h"
 #include "platform/logging.h"
 #include "ui/panel/menu_bar_controller.h"
@@ -100,7 +101,11 @@ int runApp(const AppOptions& options) {
   ui::RestoreTransitionController transition(overlay, session.loop());
   overlay.setController(transition);
 
+  // Notifications go to the desktop's notification server where the session has one, and are
+  // printed either way.
+  const auto desktopNotifications = FreedesktopNotifications::connect(session.loop());
   agent::AgentOutput output(std::cout, false);
+  output.alsoDeliverTo(desktopNotifications.get());
   ServiceReplacements replacements;
   replacements.notifications = &output.notifications();
   replacements.logging = &output.logging();

@@ -32,7 +32,8 @@ class OverlayStateBridge final : public QObject {
 
   bool isComplete() const { return state_.isComplete; }
   bool showsStatus() const { return state_.showsStatus; }
-  QString title() const { return QString::fromStdString(state_.title); }
+  // The card's headline: the title, or "Layout ready" once the apply succeeded.
+  QString title() const { return QString::fromStdString(state_.headline()); }
   QString status() const { return QString::fromStdString(state_.status); }
   QString progressAccessibilityLabel() const {
     return QString::fromStdString(state_.progressAccessibilityLabel);

@@ -80,6 +80,7 @@ TEST_F(OverlayWindowsTest, AFinishedApplyLetsClicksThroughAndTheWindowsGo) {
   controller_->finish(true, false);
   EXPECT_TRUE(window->flags() & Qt::WindowTransparentForInput);
   EXPECT_TRUE(root(window)->property("isComplete").toBool());
+  EXPECT_EQ(root(window)->property("title").toString(), "Layout ready");
   loop_.advanceBy(2s);
   EXPECT_TRUE(overlay_->windows().empty());
   EXPECT_EQ(cancelled_, 0);
