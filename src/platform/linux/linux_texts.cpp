@@ -29,17 +29,33 @@ class LinuxTextCatalog final : public TextCatalog {
          "Stowmere can’t move windows on this desktop. Check that a window manager is running."},
         {"Accessibility permission is required to apply “{}”.",
          "Stowmere can’t move windows on this desktop, so “{}” wasn’t applied."},
+        {"Approve Open at Login in System Settings",
+         "Approve Open at Login in your desktop’s settings"},
         {"Allow Accessibility access to apply “{}”.",
          "Check that a window manager is running to apply “{}”."},
         {"Allow Stowmere in System Settings > Privacy & Security > Accessibility.",
          "Stowmere needs a window manager that supports EWMH to move windows."},
+        {"Also restore your layout when you return to your Mac.",
+         "Also restore your layout when you return to your computer."},
         {"Allow Stowmere to control Finder in System Settings > Privacy & Security > Automation, "
          "then save the layout again.",
          "Stowmere couldn’t read the open folder windows. Save the layout again."},
         {"Allow Stowmere under Open at Login in System Settings.",
          "Add Stowmere to your desktop’s startup applications."},
+        {"In System Settings, open Desktop & Dock, scroll to Mission Control, then turn off "
+         "“Automatically rearrange Spaces based on most recent use.”",
+         "In your window manager’s settings, turn off automatic reordering of desktops."},
+        {"In System Settings, open Desktop & Dock, then turn on “Displays have separate Spaces.” "
+         "macOS may ask you to log out once.",
+         "In your window manager’s settings, turn on separate desktops for each display."},
+        {"Keep automatic layouts available after restarting your Mac",
+         "Keep automatic layouts available after restarting your computer"},
+        {"Layouts stay on this Mac", "Layouts stay on this computer"},
         {"Open Desktop & Dock settings and turn off automatic Space rearrangement.",
          "Open your window manager’s settings and turn off automatic reordering of desktops."},
+        {"Open System Settings", "Open Desktop Settings"},
+        {"Reapply the matching layout when macOS wakes with the same displays",
+         "Reapply the matching layout when your computer wakes with the same displays"},
         {"Save your current displays, Desktops, and window sizes. A copy of the previous version "
          "will be kept on this Mac.",
          "Save your current displays, Desktops, and window sizes. A copy of the previous version "
