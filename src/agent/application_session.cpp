@@ -21,6 +21,7 @@ void ApplicationSession::start(SessionOptions options) {
   configuration.storeWithoutWindowSystem = options.storeWithoutWindowSystem;
   configuration.runsAutomaticChecks = options.runsAgent;
   configuration.replacements = options.replacements;
+  if (!options.loginCommand.empty()) configuration.agentCommand = options.loginCommand;
   PlatformServices platform{fileSystem_,   fileLocking_, clock_,  loop_, background_,
                             fileWatching_, environment_, nullptr, {}};
   // Only the agent watches for display changes, wake and unlock: a one-shot command opens neither

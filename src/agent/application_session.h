@@ -29,7 +29,9 @@ struct SessionOptions {
   bool storeWithoutWindowSystem = false;
   // The agent: automatic checks, display news, wake and unlock.
   bool runsAgent = false;
-  ServiceReplacements replacements;
+  ServiceReplacements replacements{};
+  // What the session starts at login when the user turns that on; empty: `stowmere run`.
+  std::string loginCommand{};
 };
 
 class ApplicationSession {

@@ -43,6 +43,26 @@ LaunchAtLoginStatus XdgAutostartLoginItem::status() {
   }
 }
 
+std::optional<std::string> execArgument(std::string_view path) {
+  constexpr std::string_view reserved = " \t\"'\\><~|&;$*?#()`";
+  bool quoted = false;
+  for (const char c : path) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    if (reserved.find(c) != std::string_view::npos) quoted = true;
+  }
+  if (path.empty()) return std::nullopt;
+  if (!quoted) return std::string(path);
+  std::string argument = "\"";
+  for (const char c : path) {
+    // The quoting's backslash, written "\\" in the entry file as every backslash is; a backslash
+    // of the path is so four.
+    if (c == '"' || c == '`' || c == '$') argument += "\\\\";
+    if (c == '\\') argument += "\\\\\\";
+    argument += c;
+  }
+  return argument + "\"";
+}
+
 void XdgAutostartLoginItem::registerLoginItem() {
   const std::string entry =
       "[Desktop Entry]\n"

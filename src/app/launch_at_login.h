@@ -3,7 +3,9 @@
 // "Open at Login": whether Stowmere starts with the user's session.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_types.h"
 #include "platform/file_system.h"
@@ -25,6 +27,12 @@ class LaunchAtLoginServicing {
   // status read again afterwards; fails with the system's error.
   LaunchAtLoginStatus setEnabled(bool enabled);
 };
+
+// A program's path as one argument of a desktop entry's Exec line: as it is when it needs no
+// quoting, otherwise between double quotes with ", `, $ and \ escaped, and every backslash doubled
+// again for the entry file's own escapes. Nothing for a path with a line break or a control
+// character, which an Exec line can't carry.
+std::optional<std::string> execArgument(std::string_view path);
 
 // The freedesktop.org autostart entry: `stowmere.desktop` in the user's autostart folder
 // ($XDG_CONFIG_HOME/autostart), which desktop sessions start at login. A present entry that is

@@ -92,6 +92,18 @@ TEST(XdgAutostartLoginItemTest, RegisteringWritesTheEntryAndUnregisteringRemoves
   EXPECT_EQ(item.status(), LaunchAtLoginStatus::unavailable);
 }
 
+TEST(XdgAutostartLoginItemTest, AProgramPathIsQuotedForTheExecLineOnlyWhenItNeedsIt) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+      {"/usr/bin/stowmere-app", "/usr/bin/stowmere-app"},
+      {"/opt/My Apps/stowmere-app", R"("/opt/My Apps/stowmere-app")"},
+      {R"(/home/ana/$HOME "x"/app)", R"("/home/ana/\\$HOME \\"x\\"/app")"},
+      {R"(/home/ana/back\slash)", R"("/home/ana/back\\\\slash")"},
+      {"/home/ana/line\nbreak", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(execArgument(path), expected) << path;
+}
+
 TEST(XdgAutostartLoginItemTest, AFailedRenameLeavesNoTemporaryFileInTheAutostartFolder) {
   testing::TemporaryFolder temp;
   FaultyFileSystem fileSystem;

@@ -17,6 +17,7 @@
 #include "agent/application_session.h"
 #include "agent/command_line_options.h"
 #include "app/freedesktop_notifications.h"
+#include "app/launch_at_login.h"
 #include "model/errors.h"
 #include "platform/logging.h"
 #include "ui/panel/menu_bar_controller.h"
@@ -110,8 +111,12 @@ int runApp(const AppOptions& options) {
   replacements.notifications = &output.notifications();
   replacements.logging = &output.logging();
   replacements.transition = &transition;
-  session.start(
-      {options.windowSystem, options.dataDir, options.configDir, false, true, replacements});
+  // Open at Login starts this app, by its own path (or by its name where the path can't be put
+  // in an autostart entry).
+  const auto loginCommand =
+      execArgument(QCoreApplication::applicationFilePath().toStdString()).value_or("stowmere-app");
+  session.start({options.windowSystem, options.dataDir, options.configDir, false, true,
+                 replacements, loginCommand});
   auto& model = session.model();
   // Like `stowmere run`, the app acts on windows: without a layout folder or a window system it
   // has nothing to do, and says why.
