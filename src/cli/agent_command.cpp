@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "agent/agent_host.h"
-#include "app/freedesktop_notifications.h"
+#include "app/linux/freedesktop_notifications.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
 

@@ -2,7 +2,7 @@
 // small notification server on it (written here with sd-bus) records what it is sent. Real
 // processes, so real time with generous limits.
 
-#include "app/freedesktop_notifications.h"
+#include "app/linux/freedesktop_notifications.h"
 
 #include <chrono>
 #include <gmock/gmock.h>

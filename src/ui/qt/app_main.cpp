@@ -16,7 +16,7 @@
 #include "agent/agent_host.h"
 #include "agent/application_session.h"
 #include "agent/command_line_options.h"
-#include "app/freedesktop_notifications.h"
+#include "app/linux/freedesktop_notifications.h"
 #include "app/launch_at_login.h"
 #include "model/errors.h"
 #include "platform/logging.h"

@@ -1,4 +1,4 @@
-#include "app/freedesktop_notifications.h"
+#include "app/linux/freedesktop_notifications.h"
 
 #include <cstdint>
 #include <systemd/sd-bus.h>
