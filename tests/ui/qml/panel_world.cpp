@@ -7,17 +7,21 @@
 
 namespace stowmere::testing {
 
-PanelWorld::PanelWorld()
-    : preferences_({{std::string(preferenceKeys::onboardingStepVersion1), std::int64_t{3}}}) {
-  const auto world = folder_.path() / "world.json";
+agent::SessionOptions demoDesktopSession(const std::filesystem::path& folder) {
+  const auto world = folder / "world.json";
   PosixFileSystem fileSystem;
   PosixFileLocking locking;
   WorldFile::create(world, demoWorld(), fileSystem, locking);
-
   agent::SessionOptions options;
   options.windowSystem = "sim:" + world.string();
-  options.dataDir = folder_.path() / "layouts";
-  options.configDir = folder_.path() / "config";
+  options.dataDir = folder / "layouts";
+  options.configDir = folder / "config";
+  return options;
+}
+
+PanelWorld::PanelWorld()
+    : preferences_({{std::string(preferenceKeys::onboardingStepVersion1), std::int64_t{3}}}) {
+  auto options = demoDesktopSession(folder_.path());
   options.replacements.preferences = &preferences_;
   session_ = std::make_unique<agent::ApplicationSession>(std::move(options), processEnvironment());
   driver_ = std::make_unique<qt::SdEventDriver>(

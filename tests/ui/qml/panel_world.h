@@ -5,6 +5,7 @@
 // finished setup and has no layouts yet, with its main loop driven from Qt's and the dashboard's
 // bridge over its model.
 
+#include <filesystem>
 #include <memory>
 
 #include "agent/application_session.h"
@@ -14,6 +15,10 @@
 #include "ui/qt/sd_event_driver.h"
 
 namespace stowmere::testing {
+
+// A session on a new demo simulated desktop in `folder` (world, layouts, preferences), for the
+// Quick tests' worlds to add their own replacements to.
+agent::SessionOptions demoDesktopSession(const std::filesystem::path& folder);
 
 class PanelWorld {
  public:

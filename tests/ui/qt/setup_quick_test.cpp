@@ -12,14 +12,11 @@
 
 #include "agent/application_session.h"
 #include "app/preferences.h"
-#include "platform/posix/posix_file_locking.h"
-#include "platform/posix/posix_file_system.h"
 #include "support/temporary_folder.h"
+#include "ui/qml/panel_world.h"
 #include "ui/qt/panel_bridge.h"
 #include "ui/qt/sd_event_driver.h"
 #include "ui/qt/setup_bridge.h"
-#include "windowsystem/sim/presets.h"
-#include "windowsystem/sim/world_file.h"
 
 Q_IMPORT_QML_PLUGIN(StowmerePlugin)
 
@@ -53,15 +50,7 @@ class SetupWorld : public QObject {
 
  public:
   SetupWorld() {
-    const auto world = folder_.path() / "world.json";
-    PosixFileSystem fileSystem;
-    PosixFileLocking locking;
-    WorldFile::create(world, demoWorld(), fileSystem, locking);
-
-    agent::SessionOptions options;
-    options.windowSystem = "sim:" + world.string();
-    options.dataDir = folder_.path() / "layouts";
-    options.configDir = folder_.path() / "config";
+    auto options = demoDesktopSession(folder_.path());
     const auto home = folder_.path().string();
     session_ = std::make_unique<agent::ApplicationSession>(
         std::move(options), [home](std::string_view name) -> std::optional<std::string> {
