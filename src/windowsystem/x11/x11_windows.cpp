@@ -42,8 +42,8 @@ std::int32_t asSigned(std::int64_t value) {
 
 // All requests about one window, issued before any reply is waited for.
 struct WindowCookies {
-  xcb_get_property_cookie_t pid, netName, name, windowClass, types, transient, desktop, state,
-      allowed, hints, extents;
+  xcb_get_property_cookie_t pid, netName, windowClass, types, transient, desktop, state, allowed,
+      hints, extents;
   xcb_get_geometry_cookie_t geometry;
   xcb_translate_coordinates_cookie_t position;
 };
@@ -53,7 +53,6 @@ WindowCookies requestWindow(X11Connection& connection, xcb_window_t window) {
   auto* e = connection.ewmh();
   return {xcb_ewmh_get_wm_pid(e, window),
           xcb_ewmh_get_wm_name(e, window),
-          xcb_icccm_get_wm_name(c, window),
           xcb_icccm_get_wm_class(c, window),
           xcb_ewmh_get_wm_window_type(e, window),
           xcb_icccm_get_wm_transient_for(c, window),
@@ -81,14 +80,6 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
   if (xcb_ewmh_get_wm_name_reply(e, cookies.netName, &netName, nullptr)) {
     client.title = validUTF8({netName.strings, netName.strings_len});
     xcb_ewmh_get_utf8_strings_reply_wipe(&netName);
-  }
-  xcb_icccm_get_text_property_reply_t name{};
-  if (xcb_icccm_get_wm_name_reply(c, cookies.name, &name, nullptr)) {
-    // The older property is Latin-1 when its type is STRING, and most often UTF-8 otherwise.
-    const std::string_view raw(name.name, name.name_len);
-    if (client.title.empty())
-      client.title = name.encoding == XCB_ATOM_STRING ? utf8FromLatin1(raw) : validUTF8(raw);
-    xcb_icccm_get_text_property_reply_wipe(&name);
   }
   xcb_icccm_get_wm_class_reply_t windowClass{};
   if (xcb_icccm_get_wm_class_reply(c, cookies.windowClass, &windowClass, nullptr)) {
@@ -158,6 +149,24 @@ std::vector<WindowCookies> requestWindows(X11Connection& connection,
   return cookies;
 }
 
+// The title from the older WM_NAME, asked only of the windows without `_NET_WM_NAME`: most
+// applications set both, and a capture then costs one request less per window.
+void readOlderTitles(xcb_connection_t* c, std::vector<ClientWindow>& clients) {
+  std::vector<std::pair<ClientWindow*, xcb_get_property_cookie_t>> pending;
+  for (auto& client : clients) {
+    if (client.exists && client.title.empty())
+      pending.emplace_back(&client, xcb_icccm_get_wm_name(c, client.id));
+  }
+  for (auto& [client, cookie] : pending) {
+    xcb_icccm_get_text_property_reply_t name{};
+    if (!xcb_icccm_get_wm_name_reply(c, cookie, &name, nullptr)) continue;
+    // The older property is Latin-1 when its type is STRING, and most often UTF-8 otherwise.
+    const std::string_view raw(name.name, name.name_len);
+    client->title = name.encoding == XCB_ATOM_STRING ? utf8FromLatin1(raw) : validUTF8(raw);
+    xcb_icccm_get_text_property_reply_wipe(&name);
+  }
+}
+
 std::vector<ClientWindow> collectWindows(X11Connection& connection,
                                          const std::vector<xcb_window_t>& windows,
                                          const std::vector<WindowCookies>& cookies) {
@@ -165,6 +174,7 @@ std::vector<ClientWindow> collectWindows(X11Connection& connection,
   clients.reserve(windows.size());
   for (std::size_t i = 0; i < windows.size(); ++i)
     clients.push_back(collectWindow(connection, windows[i], cookies[i]));
+  readOlderTitles(connection.get(), clients);
   // The errors for windows that were gone went to the event queue.
   connection.discardEvents();
   return clients;
