@@ -127,6 +127,7 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
     configFolder = defaultConfigDirectory(environment, convention);
   auto& preferences = serviceOr<PreferencesStoring, JsonFilePreferences>(
       given.preferences, own.preferences, fileSystem, configFolder);
+  preferences_ = &preferences;
   auto& loginItem = serviceOr<LaunchAtLoginServicing, XdgAutostartLoginItem>(
       given.loginItem, own.loginItem, fileSystem,
       defaultAutostartDirectory(environment, configFolder / "autostart"),

@@ -85,6 +85,9 @@ class StowmereApplication {
   const WindowSystemChoice& windowSystemChoice() const { return choice_; }
   // Its telemetry, which the panel flushes before it quits.
   ProductTelemetryServicing& telemetry() { return *telemetry_; }
+  // The preferences the model keeps its settings in, where the views keep theirs too (a
+  // window's place).
+  PreferencesStoring& preferences() { return *preferences_; }
 
  private:
   struct OwnServices;
@@ -94,6 +97,7 @@ class StowmereApplication {
   WindowSystemChoice choice_;
   std::unique_ptr<OwnServices> own_;
   ProductTelemetryServicing* telemetry_ = nullptr;
+  PreferencesStoring* preferences_ = nullptr;
   std::unique_ptr<RuntimeServicesConfiguring> runtime_;
   std::unique_ptr<AppModel> model_;
 };

@@ -16,8 +16,8 @@
 #include "agent/agent_host.h"
 #include "agent/application_session.h"
 #include "agent/command_line_options.h"
-#include "app/linux/freedesktop_notifications.h"
 #include "app/launch_at_login.h"
+#include "app/linux/freedesktop_notifications.h"
 #include "model/errors.h"
 #include "platform/logging.h"
 #include "ui/panel/menu_bar_controller.h"
@@ -144,7 +144,9 @@ int runApp(const AppOptions& options) {
                          [&bridge] { return bridge.wantedHeight(); }});
     ui::AppModelPanel panelModel(model);
     auto& telemetry = session.application().telemetry();
-    SettingsWindow settingsWindow(engine, QUrl("qrc:/Stowmere/SettingsWindow.qml"));
+    ui::WindowPlaceMemory settingsPlace(session.application().preferences(),
+                                        std::string(ui::kSettingsWindowPlaceKey));
+    SettingsWindow settingsWindow(engine, QUrl("qrc:/Stowmere/SettingsWindow.qml"), settingsPlace);
     DiagnosticsPromptWindow promptWindow(engine, QUrl("qrc:/Stowmere/DiagnosticsPrompt.qml"));
     SetupBridge setup(model, session.loop(), {settingsWindow, promptWindow},
                       {STOWMERE_VERSION, "https://stowmere.app", telemetry.isConfigured()});

@@ -25,6 +25,15 @@ QRect centred(QSize size) {
   return frame;
 }
 
+std::vector<ui::WindowPlace> screenAreas() {
+  std::vector<ui::WindowPlace> areas;
+  for (const auto* screen : QGuiApplication::screens()) {
+    const auto area = screen->availableGeometry();
+    areas.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  return areas;
+}
+
 void raise(QQuickView& view) {
   if (view.windowState() & Qt::WindowMinimized) view.setWindowState(Qt::WindowNoState);
   view.show();
@@ -34,8 +43,8 @@ void raise(QQuickView& view) {
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(QQmlEngine& engine, QUrl source)
-    : engine_(engine), source_(std::move(source)) {}
+SettingsWindow::SettingsWindow(QQmlEngine& engine, QUrl source, ui::WindowPlaceMemory& place)
+    : engine_(engine), source_(std::move(source)), place_(place) {}
 
 SettingsWindow::~SettingsWindow() = default;
 
@@ -43,7 +52,10 @@ void SettingsWindow::open() {
   window_ = makeView(engine_, source_, kSettingsWindowTitle);
   window_->setResizeMode(QQuickView::SizeRootObjectToView);
   window_->setMinimumSize({740, 520});
-  window_->setGeometry(lastGeometry_.value_or(centred({780, 580})));
+  const auto remembered = place_.recall(screenAreas());
+  window_->setGeometry(
+      remembered ? QRect(remembered->x, remembered->y, remembered->width, remembered->height)
+                 : centred({780, 580}));
   window_->installEventFilter(this);
 }
 
@@ -57,7 +69,8 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsWindow::closed() {
-  lastGeometry_ = window_->geometry();
+  const auto frame = window_->geometry();
+  place_.remember({frame.x(), frame.y(), frame.width(), frame.height()});
   // Dropped after the close has run its course.
   window_.release()->deleteLater();
   if (controller_) controller_->windowClosed();

@@ -6,15 +6,14 @@
 // engine.
 
 #include <memory>
-#include <optional>
 
 #include <QObject>
 #include <QQuickView>
-#include <QRect>
 #include <QUrl>
 
 #include "ui/panel/diagnostics_prompt.h"
 #include "ui/panel/settings.h"
+#include "ui/panel/window_place.h"
 
 class QQmlEngine;
 
@@ -28,8 +27,9 @@ class SettingsWindow final : public QObject, public ui::SettingsWindowPresenting
   Q_OBJECT
 
  public:
-  // `source` is the settings view (SettingsWindow.qml).
-  SettingsWindow(QQmlEngine& engine, QUrl source);
+  // `source` is the settings view (SettingsWindow.qml); the window opens where `place` remembers
+  // it closed, or centred.
+  SettingsWindow(QQmlEngine& engine, QUrl source, ui::WindowPlaceMemory& place);
   ~SettingsWindow() override;
 
   // The controller told when the user closes the window; set before it first opens.
@@ -53,8 +53,7 @@ class SettingsWindow final : public QObject, public ui::SettingsWindowPresenting
   QUrl source_;
   ui::SettingsWindowController* controller_ = nullptr;
   std::unique_ptr<QQuickView> window_;
-  // Where the window was when it last closed: it opens there again.
-  std::optional<QRect> lastGeometry_;
+  ui::WindowPlaceMemory& place_;
 };
 
 class DiagnosticsPromptWindow final : public QObject, public ui::DiagnosticsPromptPresenting {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QScreen>
 
 #include "../fake_panel_model.h"
 #include "offscreen_qml.h"
@@ -37,7 +39,9 @@ class SetupWindowsTest : public ::testing::Test {
 };
 
 TEST_F(SetupWindowsTest, SettingsOpenOneWindowOnTheSectionAndADroppedOneOpensWhereItWas) {
-  SettingsWindow window(engine_, view_);
+  InMemoryPreferences preferences;
+  ui::WindowPlaceMemory place(preferences, std::string(ui::kSettingsWindowPlaceKey));
+  SettingsWindow window(engine_, view_, place);
   ui::SettingsWindowController controller(model_, window);
   window.setController(controller);
   EXPECT_EQ(window.window(), nullptr);
@@ -66,6 +70,26 @@ TEST_F(SetupWindowsTest, SettingsOpenOneWindowOnTheSectionAndADroppedOneOpensWhe
   ASSERT_NE(window.window(), nullptr);
   EXPECT_EQ(window.window()->geometry(), QRect(40, 50, 800, 600));
   EXPECT_TRUE(controller.hasWindow());
+  window.window()->close();
+  settle();
+
+  // The next run opens it there too.
+  SettingsWindow nextRun(engine_, view_, place);
+  ui::SettingsWindowController nextController(model_, nextRun);
+  nextRun.setController(nextController);
+  nextController.show(ui::SettingsSection::general);
+  ASSERT_NE(nextRun.window(), nullptr);
+  EXPECT_EQ(nextRun.window()->geometry(), QRect(40, 50, 800, 600));
+  nextRun.window()->close();
+  settle();
+
+  // A place on a screen that is gone is not used: the window opens centred on the screen there is.
+  preferences.setValue(ui::kSettingsWindowPlaceKey, std::string("-5000 50 800 600"));
+  nextController.show(ui::SettingsSection::general);
+  ASSERT_NE(nextRun.window(), nullptr);
+  const auto area = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(nextRun.window()->geometry().center(), area.center());
+  EXPECT_EQ(nextRun.window()->size(), QSize(780, 580));
 }
 
 TEST_F(SetupWindowsTest, ThePromptIsAsTallAsItsContentAndItsCloseButtonAnswersNotNowOnce) {
