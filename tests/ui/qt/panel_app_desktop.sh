@@ -4,8 +4,9 @@
 # simulated desktop. A click on its tray icon opens the panel and a second click closes it; an
 # `apply` from the terminal goes through the app's socket and covers both monitors with the
 # overlay; a monitor removed and added again during the apply loses and regains its overlay
-# window; Escape cancels the apply and the overlay goes; the right-click menu's “Quit Stowmere”
-# ends the app. Then the same app under a
+# window; Escape cancels the apply and the overlay goes; the right-click menu's “Settings…” opens
+# the settings window, which opens again where it was closed; its “Quit Stowmere” ends the app.
+# Then the same app under a
 # StatusNotifierItem host (gtk-sni-tray-standalone, when installed): activating its item opens and
 # closes the panel.
 #
@@ -135,7 +136,7 @@ wait "$apply_pid" || status=$?
 grep -q -F "The layout was stopped before it finished." "$work/apply.out" ||
   fail "the apply was not cancelled (status $status): $(cat "$work/apply.out")"
 
-# A right click opens the menu; its last item, "Quit Stowmere", ends the app.
+# The menu a right click on the tray icon opens: its position and size.
 menu() {
   for id in $(xdotool search --onlyvisible --classname stowmere-app 2>/dev/null); do
     [[ "$id" == "$icon_id" ]] && continue
@@ -147,6 +148,37 @@ menu() {
   done
   return 1
 }
+# A right click opens the menu; its first item, “Settings…”, opens the settings window.
+# Closed and opened again, the window comes back where it was, which the preferences keep.
+settings_shown() { [[ $(count_named "Stowmere Settings") -eq 1 ]]; }
+settings_hidden() { [[ $(count_named "Stowmere Settings") -eq 0 ]]; }
+settings_place() {
+  xdotool getwindowgeometry --shell "$(visible_named "Stowmere Settings")" |
+    awk -F= '$1 ~ /^(X|Y|WIDTH|HEIGHT)$/ {printf "%s ", $2}'
+}
+open_settings_from_menu() {
+  xdotool mousemove --sync "$x" "$y" click 3
+  wait_until 10 menu > /dev/null || fail "a right click on the tray icon opened no menu"
+  read -r menu_x menu_y menu_width menu_height < <(menu)
+  xdotool mousemove --sync $((menu_x + menu_width / 2)) $((menu_y + 14)) click 1
+  wait_until 10 settings_shown || fail "“Settings…” in the tray menu opened no settings window"
+}
+open_settings_from_menu
+xdotool windowmove --sync "$(visible_named "Stowmere Settings")" 300 200
+sleep 0.5
+placed=$(settings_place)
+wmctrl -c "Stowmere Settings"
+wait_until 10 settings_hidden || fail "the settings window did not close"
+grep -q '"settingsWindowFrame"' "$work/config/preferences.json" ||
+  fail "the settings window's place was not kept: $(cat "$work/config/preferences.json")"
+open_settings_from_menu
+sleep 0.5
+[[ "$(settings_place)" == "$placed" ]] ||
+  fail "the settings window opened at $(settings_place), not where it closed ($placed)"
+wmctrl -c "Stowmere Settings"
+wait_until 10 settings_hidden || fail "the settings window did not close"
+
+# "Quit Stowmere", the menu's last item, ends the app.
 xdotool mousemove --sync "$x" "$y" click 3
 wait_until 10 menu > /dev/null || fail "a right click on the tray icon opened no menu"
 read -r menu_x menu_y menu_width menu_height < <(menu)
