@@ -29,6 +29,9 @@
 #include "ui/qt/sd_event_driver.h"
 #include "ui/qt/setup_bridge.h"
 #include "ui/qt/setup_windows.h"
+#ifdef STOWMERE_QT_X11
+#include "ui/qt/x11/x11_overlay_desktop.h"
+#endif
 #include "ui/qt/tray_status_item.h"
 
 Q_IMPORT_QML_PLUGIN(StowmerePlugin)
@@ -98,7 +101,12 @@ int runApp(const AppOptions& options) {
 
   QQmlEngine engine;
   engine.addImportPath("qrc:/");
-  OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"));
+#ifdef STOWMERE_QT_X11
+  const auto overlayDesktop = X11OverlayDesktop::forApplication();
+#else
+  const std::unique_ptr<OverlayDesktopIntegrating> overlayDesktop;
+#endif
+  OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"), overlayDesktop.get());
   ui::RestoreTransitionController transition(overlay, session.loop());
   overlay.setController(transition);
 

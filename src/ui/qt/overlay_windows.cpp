@@ -26,8 +26,8 @@ WindowFrame frameOf(const QRect& rect) {
 
 }  // namespace
 
-OverlayWindows::OverlayWindows(QQmlEngine& engine, QUrl source)
-    : engine_(engine), source_(std::move(source)), bridge_([this] {
+OverlayWindows::OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop)
+    : engine_(engine), source_(std::move(source)), desktop_(desktop), bridge_([this] {
         if (controller_ != nullptr) controller_->cancel();
       }) {
   engine_.rootContext()->setContextProperty("overlay", &bridge_);
@@ -45,7 +45,9 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, QUrl source)
   }
 }
 
-OverlayWindows::~OverlayWindows() = default;
+OverlayWindows::~OverlayWindows() {
+  if (desktop_ != nullptr && !windows_.empty()) desktop_->stopListeningForEscape();
+}
 
 void OverlayWindows::setController(ui::RestoreTransitionController& controller) {
   controller_ = &controller;
@@ -93,6 +95,10 @@ void OverlayWindows::openPanel(ui::OverlayPanelID panel, const ui::OverlayScreen
   window->show();
   // The keyboard, so that Escape reaches the overlay wherever the pointer is.
   window->requestActivate();
+  if (desktop_ != nullptr) {
+    desktop_->showOnEveryDesktop(*window);
+    if (windows_.empty()) desktop_->listenForEscape([this] { escapePressed(); });
+  }
   windows_[panel] = std::move(window);
 }
 
@@ -132,6 +138,7 @@ void OverlayWindows::closePanel(ui::OverlayPanelID panel) {
   // Later: the window may be the one whose key event is being handled.
   it->second.release()->deleteLater();
   windows_.erase(it);
+  if (desktop_ != nullptr && windows_.empty()) desktop_->stopListeningForEscape();
 }
 
 void OverlayWindows::showState(const ui::RestoreTransitionState& state) {
@@ -152,6 +159,10 @@ bool OverlayWindows::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape && controller_->escapePressed()) return true;
   }
   return QObject::eventFilter(watched, event);
+}
+
+void OverlayWindows::escapePressed() {
+  if (controller_ != nullptr) controller_->escapePressed();
 }
 
 void OverlayWindows::screensChanged() {

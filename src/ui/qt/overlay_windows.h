@@ -5,6 +5,7 @@
 // transition controller decides when they come and go; this side makes them, fades them, lets
 // clicks through, and tells the controller about Escape and about screens that come, go or change.
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -18,19 +19,35 @@
 
 class QQmlEngine;
 class QScreen;
+class QWindow;
 
 namespace stowmere::qt {
 
 // The overlay windows' title, by which scripts and window managers find them.
 inline constexpr const char* kOverlayWindowTitle = "Stowmere Overlay";
 
+// What a desktop offers an overlay beyond Qt's windows: staying on every virtual desktop while the
+// apply switches between them, and Escape wherever the keyboard focus is (an overlay window has
+// it only until the user or the window manager gives it to another).
+class OverlayDesktopIntegrating {
+ public:
+  virtual ~OverlayDesktopIntegrating() = default;
+  // A window just shown.
+  virtual void showOnEveryDesktop(QWindow& window) = 0;
+  // From the first overlay window until `stopListeningForEscape`: `pressed` is called on the main
+  // thread for each Escape that no overlay window received itself.
+  virtual void listenForEscape(std::function<void()> pressed) = 0;
+  virtual void stopListeningForEscape() = 0;
+};
+
 class OverlayWindows final : public QObject, public ui::RestoreOverlayPresenting {
   Q_OBJECT
 
  public:
   // `source` is the overlay view (RestoreOverlay.qml); `engine` gets the context property
-  // `overlay`.
-  OverlayWindows(QQmlEngine& engine, QUrl source);
+  // `overlay`. `desktop`, where there is one, keeps the windows on every desktop and Escape
+  // reaching them.
+  OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop = nullptr);
   ~OverlayWindows() override;
 
   // The controller the windows report to; set once, before the first transition.
@@ -56,8 +73,11 @@ class OverlayWindows final : public QObject, public ui::RestoreOverlayPresenting
   QScreen* screenWithID(std::uint32_t id) const;
   void screensChanged();
 
+  void escapePressed();
+
   QQmlEngine& engine_;
   QUrl source_;
+  OverlayDesktopIntegrating* desktop_;
   OverlayStateBridge bridge_;
   ui::RestoreTransitionController* controller_ = nullptr;
   std::map<ui::OverlayPanelID, std::unique_ptr<QQuickView>> windows_;

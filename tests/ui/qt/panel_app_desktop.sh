@@ -4,10 +4,10 @@
 # simulated desktop. A click on its tray icon opens the panel and a second click closes it; an
 # `apply` from the terminal goes through the app's socket and covers both monitors with the
 # overlay; a monitor removed and added again during the apply loses and regains its overlay
-# window; Escape cancels the apply and the overlay goes; the right-click menu's “Settings…” opens
-# the settings window, which opens again where it was closed; its “Quit Stowmere” ends the app.
-# Then the same app under a
-# StatusNotifierItem host (gtk-sni-tray-standalone, when installed): activating its item opens and
+# window; the overlay stays up on another desktop, where Escape cancels the apply although another
+# application has the keyboard focus; the right-click menu's “Settings…” opens the settings
+# window, which opens again where it was closed; its “Quit Stowmere” ends the app. Then the same
+# app under a StatusNotifierItem host (gtk-sni-tray-standalone, when installed): activating its item opens and
 # closes the panel.
 #
 #   panel_app_desktop.sh STOWMERE STOWMERE_APP
@@ -129,8 +129,23 @@ xrandr --setmonitor R "$right" none > /dev/null
 wait_until 10 overlays 2 || fail "the monitor added again got no overlay"
 [[ "$(overlay_lefts)" == "0 1920 " ]] || fail "after re-adding, the overlays start at $(overlay_lefts)"
 
+# The overlay stays on every desktop: switching to another keeps both windows up. There another
+# application takes the keyboard focus; Escape still reaches the overlay.
+first_overlay=$(visible_named "Stowmere Overlay" | head -1)
+xprop -id "$first_overlay" _NET_WM_DESKTOP | grep -q 4294967295 ||
+  fail "the overlay is not on every desktop: $(xprop -id "$first_overlay" _NET_WM_DESKTOP)"
+wmctrl -s 1
+sleep 0.5
+overlays 2 || fail "switching desktops hid the overlay"
+xmessage -title Elsewhere "Another application" > /dev/null 2>&1 &
+pids+=($!)
+elsewhere_shown() { [[ $(count_named Elsewhere) -eq 1 ]]; }
+wait_until 10 elsewhere_shown || fail "xmessage did not come up"
+xdotool windowactivate --sync "$(visible_named Elsewhere)"
+[[ $(xdotool getwindowfocus) != "$first_overlay" ]] || fail "the overlay kept the focus"
 xdotool key Escape
 wait_until 10 overlays 0 || fail "Escape did not take the overlay down"
+wmctrl -s 0
 status=0
 wait "$apply_pid" || status=$?
 grep -q -F "The layout was stopped before it finished." "$work/apply.out" ||
