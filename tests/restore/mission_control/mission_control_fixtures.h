@@ -15,23 +15,16 @@ inline nlohmann::json missionControlScreen(const std::string& name) {
                                          name + ".json");
 }
 
-// The screens' displays: window-server numbers 1 and 2, side by side.
-inline ManagedDisplay mainDisplay() {
+// The screens' displays: window-server numbers 1 and 2, side by side, each its own index.
+inline ManagedDisplay screenDisplay(std::int64_t number, WindowFrame frame) {
   ManagedDisplay display;
-  display.id = 1;
-  display.uuid = "MAIN";
-  display.index = 1;
-  display.frame = {0, 0, 1440, 900};
+  display.id = number;
+  display.uuid = "DISPLAY-" + std::to_string(number);
+  display.index = number;
+  display.frame = frame;
   return display;
 }
-
-inline ManagedDisplay sideDisplay() {
-  ManagedDisplay display;
-  display.id = 2;
-  display.uuid = "SIDE";
-  display.index = 2;
-  display.frame = {1440, 0, 1920, 1080};
-  return display;
-}
+inline ManagedDisplay mainDisplay() { return screenDisplay(1, {0, 0, 1440, 900}); }
+inline ManagedDisplay sideDisplay() { return screenDisplay(2, {1440, 0, 1920, 1080}); }
 
 }  // namespace stowmere::testing
