@@ -22,6 +22,20 @@ Rectangle {
     Accessible.role: Accessible.Dialog
     Accessible.name: card ? card.title : ""
 
+    // It comes in growing from 0.98 about its centre as it fades in.
+    transformOrigin: Item.Center
+    ParallelAnimation {
+        running: true
+        NumberAnimation {
+            target: root; property: "scale"; from: 0.98; to: 1
+            duration: 160; easing.type: Easing.InOutQuad
+        }
+        NumberAnimation {
+            target: root; property: "opacity"; from: 0; to: 1
+            duration: 160; easing.type: Easing.InOutQuad
+        }
+    }
+
     // The shadow: black at 0.18, 22 points soft, 10 points down.
     Rectangle {
         z: -1

@@ -18,6 +18,20 @@ Rectangle {
     border.width: 1
     border.color: Theme.withOpacity(Theme.separator, 0.45)
 
+    // It comes in sliding up from the bottom edge as it fades in.
+    transform: Translate { id: slide }
+    ParallelAnimation {
+        running: true
+        NumberAnimation {
+            target: slide; property: "y"; from: root.implicitHeight; to: 0
+            duration: 180; easing.type: Easing.InOutQuad
+        }
+        NumberAnimation {
+            target: root; property: "opacity"; from: 0; to: 1
+            duration: 180; easing.type: Easing.InOutQuad
+        }
+    }
+
     ColumnLayout {
         id: content
         anchors.fill: parent
