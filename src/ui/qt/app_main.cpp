@@ -19,6 +19,7 @@
 #include "app/launch_at_login.h"
 #include "app/linux/freedesktop_notifications.h"
 #include "model/errors.h"
+#include "platform/linux/portal_display_options.h"
 #include "platform/logging.h"
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/panel_model.h"
@@ -29,10 +30,10 @@
 #include "ui/qt/sd_event_driver.h"
 #include "ui/qt/setup_bridge.h"
 #include "ui/qt/setup_windows.h"
+#include "ui/qt/tray_status_item.h"
 #ifdef STOWMERE_QT_X11
 #include "ui/qt/x11/x11_overlay_desktop.h"
 #endif
-#include "ui/qt/tray_status_item.h"
 
 Q_IMPORT_QML_PLUGIN(StowmerePlugin)
 
@@ -106,7 +107,10 @@ int runApp(const AppOptions& options) {
 #else
   const std::unique_ptr<OverlayDesktopIntegrating> overlayDesktop;
 #endif
-  OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"), overlayDesktop.get());
+  // Less motion and less transparency as the desktop's settings ask, where a portal tells them.
+  const auto displayOptions = PortalDisplayOptions::connect(session.loop());
+  OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"), overlayDesktop.get(),
+                         displayOptions.get());
   ui::RestoreTransitionController transition(overlay, session.loop());
   overlay.setController(transition);
 

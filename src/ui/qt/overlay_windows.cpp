@@ -26,8 +26,13 @@ WindowFrame frameOf(const QRect& rect) {
 
 }  // namespace
 
-OverlayWindows::OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop)
-    : engine_(engine), source_(std::move(source)), desktop_(desktop), bridge_([this] {
+OverlayWindows::OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop,
+                               DisplayOptionsReading* displayOptions)
+    : engine_(engine),
+      source_(std::move(source)),
+      desktop_(desktop),
+      displayOptions_(displayOptions),
+      bridge_([this] {
         if (controller_ != nullptr) controller_->cancel();
       }) {
   engine_.rootContext()->setContextProperty("overlay", &bridge_);
@@ -74,8 +79,9 @@ std::vector<ui::OverlayScreen> OverlayWindows::screens() {
   return result;
 }
 
-// Linux desktops have no common reduce-motion setting that Qt reads; fades stay on.
-bool OverlayWindows::reduceMotion() { return false; }
+bool OverlayWindows::reduceMotion() {
+  return displayOptions_ != nullptr && displayOptions_->displayOptions().reduceMotion;
+}
 
 void OverlayWindows::openPanel(ui::OverlayPanelID panel, const ui::OverlayScreen& screen) {
   auto window = std::make_unique<QQuickView>(&engine_, nullptr);
@@ -143,7 +149,9 @@ void OverlayWindows::closePanel(ui::OverlayPanelID panel) {
 
 void OverlayWindows::showState(const ui::RestoreTransitionState& state) {
   bridge_.setState(state);
-  bridge_.setAccessibility(reduceMotion(), false);
+  const auto options =
+      displayOptions_ != nullptr ? displayOptions_->displayOptions() : DisplayOptions{};
+  bridge_.setAccessibility(options.reduceMotion, options.reduceTransparency);
 }
 
 std::vector<QQuickView*> OverlayWindows::windows() const {

@@ -14,6 +14,7 @@
 #include <QQuickView>
 #include <QUrl>
 
+#include "platform/display_options.h"
 #include "ui/panel/restore_transition_controller.h"
 #include "ui/qt/overlay_state_bridge.h"
 
@@ -46,8 +47,10 @@ class OverlayWindows final : public QObject, public ui::RestoreOverlayPresenting
  public:
   // `source` is the overlay view (RestoreOverlay.qml); `engine` gets the context property
   // `overlay`. `desktop`, where there is one, keeps the windows on every desktop and Escape
-  // reaching them.
-  OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop = nullptr);
+  // reaching them; `displayOptions`, where there are some, say whether to fade and whether the
+  // backdrop is see-through.
+  OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop = nullptr,
+                 DisplayOptionsReading* displayOptions = nullptr);
   ~OverlayWindows() override;
 
   // The controller the windows report to; set once, before the first transition.
@@ -78,6 +81,7 @@ class OverlayWindows final : public QObject, public ui::RestoreOverlayPresenting
   QQmlEngine& engine_;
   QUrl source_;
   OverlayDesktopIntegrating* desktop_;
+  DisplayOptionsReading* displayOptions_;
   OverlayStateBridge bridge_;
   ui::RestoreTransitionController* controller_ = nullptr;
   std::map<ui::OverlayPanelID, std::unique_ptr<QQuickView>> windows_;
