@@ -3,10 +3,9 @@
 
 #include "updates/macos/sparkle_updater.h"
 
+#import <Sparkle/Sparkle.h>
 #include <stdexcept>
 #include <utility>
-
-#import <Sparkle/Sparkle.h>
 
 namespace {
 
