@@ -156,6 +156,10 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
                             given.transition != nullptr ? *given.transition : own.transition,
                             platform_.mainLoop, platform_.background, platform_.clock, logging},
       configuration_.runsAutomaticChecks);
+
+  updates_ = std::make_unique<AppUpdateController>(configuration_.bundleInformation, preferences,
+                                                   platform_.mainLoop, platform_.softwareUpdates);
+  updates_->start([this] { return model_ == nullptr || model_->state().isBusy; });
 }
 
 StowmereApplication::~StowmereApplication() = default;

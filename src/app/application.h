@@ -19,6 +19,7 @@
 #include "platform/file_watching.h"
 #include "platform/logging.h"
 #include "platform/scheduler.h"
+#include "updates/app_update_controller.h"
 
 namespace stowmere {
 
@@ -37,6 +38,9 @@ struct PlatformServices {
   DescriptorWatching* descriptors = nullptr;
   // Connects to the session's wake and unlock news (logind); empty where there is none.
   std::function<std::unique_ptr<WorkspaceEventNotifying>()> sessionEvents;
+  // The platform's application-update framework (Sparkle on macOS); null where the system's
+  // package manager updates the application instead (Linux).
+  SoftwareUpdaterCreating* softwareUpdates = nullptr;
 };
 
 // Services given instead of the platform's own; each one left null is built by the application.
@@ -69,12 +73,16 @@ struct ApplicationConfiguration {
   std::string bundleIdentifier = "app.stowmere.Stowmere";
   // The command that starts the agent at login.
   std::string agentCommand = "stowmere run";
+  // The application bundle's information dictionary: whether and from where this build updates
+  // itself. Empty on Linux, which leaves updates to the package manager.
+  BundleInformation bundleInformation;
   ServiceReplacements replacements;
 };
 
 class StowmereApplication {
  public:
-  // Builds every service and creates (and so starts) the model.
+  // Builds every service, creates (and so starts) the model, then creates the update controller
+  // and starts it with the question whether the model is busy: update work waits for operations.
   StowmereApplication(ApplicationConfiguration configuration, PlatformServices platform);
   ~StowmereApplication();
   StowmereApplication(const StowmereApplication&) = delete;
@@ -88,6 +96,8 @@ class StowmereApplication {
   // The preferences the model keeps its settings in, where the views keep theirs too (a
   // window's place).
   PreferencesStoring& preferences() { return *preferences_; }
+  // The one update controller, which the settings window reads and calls; unconfigured on Linux.
+  AppUpdateController& updates() { return *updates_; }
 
  private:
   struct OwnServices;
@@ -100,6 +110,8 @@ class StowmereApplication {
   PreferencesStoring* preferences_ = nullptr;
   std::unique_ptr<RuntimeServicesConfiguring> runtime_;
   std::unique_ptr<AppModel> model_;
+  // After the model: it asks the model whether it is busy, so it goes first.
+  std::unique_ptr<AppUpdateController> updates_;
 };
 
 }  // namespace stowmere

@@ -68,6 +68,9 @@ std::optional<Url> Url::parse(std::string_view text) {
   } else if (rangePresent(uri.scheme) && text.substr(url.scheme.size()).starts_with("://")) {
     url.host = std::string();
   }
+  if (rangePresent(uri.portText)) url.port = rangeText(uri.portText);
+  if (rangePresent(uri.query)) url.query = rangeText(uri.query);
+  if (rangePresent(uri.fragment)) url.fragment = rangeText(uri.fragment);
   std::string path;
   if (uri.absolutePath == URI_TRUE || (url.host && uri.pathHead != nullptr)) path = "/";
   for (const UriPathSegmentA* segment = uri.pathHead; segment != nullptr; segment = segment->next) {

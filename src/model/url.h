@@ -13,7 +13,11 @@ struct Url {
   std::string scheme;          // lower-cased
   std::optional<std::string> userInfo;
   std::optional<std::string> host;  // absent when the URL has no authority
-  std::string path;                 // percent-decoded
+  std::optional<std::string>
+      port;          // as written; present (maybe empty) after a ":" in the authority
+  std::string path;  // percent-decoded
+  std::optional<std::string> query;     // after "?", as written; present (maybe empty) with the "?"
+  std::optional<std::string> fragment;  // after "#", as written; present (maybe empty) with the "#"
 
   // Nothing when the text is not a URL (for example a bare path with spaces).
   static std::optional<Url> parse(std::string_view text);

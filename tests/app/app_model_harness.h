@@ -59,6 +59,7 @@ struct ModelHarness {
          },
          {}});
     configuration.runsAutomaticChecks = runsAutomaticChecks;
+    configuration.bundleInformation = bundleInformation;
     configuration.replacements = {&preferences, &notifications, &loginItem,
                                   &telemetry,   &spaceOrder,    &accessibility,
                                   &settings,    overlay(),      &logging};
@@ -72,7 +73,8 @@ struct ModelHarness {
                          fileWatching,
                          [](std::string_view) { return std::optional<std::string>(); },
                          nullptr,
-                         {}});
+                         {},
+                         softwareUpdates});
     model = &application->model();
     return *model;
   }
@@ -139,6 +141,9 @@ struct ModelHarness {
   // As the agent: the monitors run and display changes are acted on. Tests of the commands leave
   // it off, as the command-line tool does.
   bool runsAutomaticChecks = false;
+  // The build's information dictionary and update framework: none, as on Linux, unless given.
+  BundleInformation bundleInformation;
+  SoftwareUpdaterCreating* softwareUpdates = nullptr;
   std::unique_ptr<StowmereApplication> application;
   AppModel* model = nullptr;
 };

@@ -1,10 +1,12 @@
-// The application as its composition builds it: which runtime a configuration gets, and what the
-// model says when the window system it needs isn't there.
+// The application as its composition builds it: which runtime a configuration gets, what the
+// model says when the window system it needs isn't there, and the update controller beside it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/app_model_harness.h"
+#include "updates/testing/fake_software_updates.h"
+#include "updates/update_test_settings.h"
 
 namespace stowmere {
 namespace {
@@ -74,6 +76,39 @@ TEST(ApplicationTest, ApplyWithoutAWindowSystemSaysWhyInsteadOfDoingNothing) {
     EXPECT_EQ(harness.accessibility.prompts, prompts) << "trusted: " << trusted;
     EXPECT_FALSE(model.state().isBusy);
   }
+}
+
+// Linux leaves updates to the package manager: the application's update controller is
+// unconfigured there, whatever a stored choice says.
+TEST(ApplicationTest, WithoutUpdateSettingsTheUpdateControllerIsUnconfigured) {
+  ModelHarness harness;
+  harness.preferences.setValue(preferenceKeys::automaticallyCheckForSoftwareUpdates, true);
+  harness.start();
+  const auto& updates = harness.application->updates();
+  EXPECT_FALSE(updates.isConfigured());
+  EXPECT_EQ(updates.state(), AppUpdateState{});
+}
+
+// A build that updates itself: the framework's own checks wait while the model applies a layout.
+TEST(ApplicationTest, TheUpdateControllerAsksTheModelWhetherAnOperationRuns) {
+  ModelHarness harness;
+  FakeSoftwareUpdates framework;
+  harness.bundleInformation = testing::updatableBuild();
+  harness.softwareUpdates = &framework;
+  auto& model = harness.start();
+  harness.save("Work");
+  ASSERT_TRUE(harness.application->updates().isConfigured());
+  ASSERT_TRUE(framework.updater() && framework.updater()->started);
+  auto& answers = *framework.updater()->delegate;
+  EXPECT_EQ(answers.mayPerformUpdateCheck(), std::nullopt);
+
+  model.applyProfile(harness.profile("Work"));
+  ASSERT_TRUE(model.state().isBusy);
+  const auto refusal = answers.mayPerformUpdateCheck();
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->code, updateErrorCodes::operationInProgress);
+  harness.settle();
+  EXPECT_EQ(answers.mayPerformUpdateCheck(), std::nullopt);
 }
 
 }  // namespace

@@ -42,6 +42,33 @@ TEST(UrlTest, ReadsTheParts) {
   EXPECT_FALSE(Url::parse("https://x/")->isFileURL());
 }
 
+// A web address's port, query and fragment are told apart from their absence, also when they are
+// empty: a bare ":" or "?" still changes the address.
+TEST(UrlTest, ReadsPortQueryAndFragment) {
+  using Part = std::optional<std::string>;
+  const struct {
+    std::string text;
+    Part port, query, fragment;
+  } cases[] = {
+      {"https://example.com/a", std::nullopt, std::nullopt, std::nullopt},
+      {"https://example.com:443/a", "443", std::nullopt, std::nullopt},
+      {"https://example.com:/a", "", std::nullopt, std::nullopt},
+      {"https://example.com/a?b=1", std::nullopt, "b=1", std::nullopt},
+      {"https://example.com/a?", std::nullopt, "", std::nullopt},
+      {"https://example.com/a#top", std::nullopt, std::nullopt, "top"},
+      {"https://example.com/a#", std::nullopt, std::nullopt, ""},
+      {"https://example.com:8443/a?b#c", "8443", "b", "c"},
+  };
+  for (const auto& c : cases) {
+    const auto url = Url::parse(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->port, c.port) << c.text;
+    EXPECT_EQ(url->query, c.query) << c.text;
+    EXPECT_EQ(url->fragment, c.fragment) << c.text;
+    EXPECT_EQ(url->path, "/a") << c.text;
+  }
+}
+
 TEST(UrlTest, NormalizedStringsAndFileUrls) {
   EXPECT_EQ(normalizedURLString("file:///a/"), "file:///a/");
   EXPECT_EQ(normalizedURLString("not a url"), "not a url");
