@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/errors.h"
 #include "model/localization.h"
 #include "model/url.h"
 
@@ -99,6 +100,21 @@ UpdatesSettings updatesSettings(const AppModelState& state, std::string_view sho
   preferences.unavailableMessage = updates->unavailableMessage;
   settings.preferences = std::move(preferences);
   return settings;
+}
+
+std::optional<UpdateControllerState> AppUpdateSettings::updateState() {
+  if (!controller_.isConfigured()) return std::nullopt;
+  const auto& state = controller_.state();
+  return UpdateControllerState{state.automaticallyChecks, state.canCheckForUpdates,
+                               state.unavailableMessage};
+}
+
+void AppUpdateSettings::setAutomaticallyChecks(bool on) {
+  try {
+    controller_.setAutomaticallyChecks(on);
+  } catch (const Failure&) {
+    // The choice couldn't be stored, so nothing changed: the switch shows the old value again.
+  }
 }
 
 PrivacySettings privacySettings(const AppModelState& state, bool diagnosticsAvailable,

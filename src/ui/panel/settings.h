@@ -12,6 +12,7 @@
 #include "app/model_context.h"
 #include "ui/panel/onboarding_screens.h"
 #include "ui/panel/panel_model.h"
+#include "updates/app_update_controller.h"
 
 namespace stowmere::ui {
 
@@ -85,6 +86,31 @@ struct UpdateControllerState {
 
 UpdatesSettings updatesSettings(const AppModelState& state, std::string_view shortVersion,
                                 const std::optional<UpdateControllerState>& updates);
+
+// The update controller as the Updates section uses it.
+class UpdateSettingsControlling {
+ public:
+  virtual ~UpdateSettingsControlling() = default;
+  // Nothing when this build doesn't update itself.
+  virtual std::optional<UpdateControllerState> updateState() = 0;
+  // "Check automatically"; a refused change leaves the state as it was, so the switch springs
+  // back.
+  virtual void setAutomaticallyChecks(bool on) = 0;
+  // "Check for Updates…".
+  virtual void checkForUpdates() = 0;
+};
+
+// The application's own update controller behind that port.
+class AppUpdateSettings final : public UpdateSettingsControlling {
+ public:
+  explicit AppUpdateSettings(AppUpdateController& controller) : controller_(controller) {}
+  std::optional<UpdateControllerState> updateState() override;
+  void setAutomaticallyChecks(bool on) override;
+  void checkForUpdates() override { controller_.checkForUpdates(); }
+
+ private:
+  AppUpdateController& controller_;
+};
 
 struct SettingsLink {
   std::string symbol;  // "questionmark.circle"

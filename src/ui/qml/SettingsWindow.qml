@@ -162,7 +162,8 @@ Rectangle {
                     color: Theme.secondary
                 }
 
-                // Updates: the installed version; no update checking in this build.
+                // Updates: the installed version, then the update controller's switch and button
+                // where the build updates itself, or why it doesn't.
                 SettingsGroup {
                     visible: settings.selected === "updates"
                     Layout.fillWidth: true
@@ -194,6 +195,48 @@ Rectangle {
                                     font.pixelSize: Theme.body
                                     color: Theme.secondary
                                 }
+                            }
+                        }
+                    }
+                }
+                SettingsGroup {
+                    objectName: "settings-update-preferences"
+                    visible: settings.selected === "updates" && !!setup.updates.preferences
+                    Layout.fillWidth: true
+                    title: Texts.localized("Update preferences")
+                    SwitchRow {
+                        row: setup.updates.preferences
+                             ? Object.assign({option: "updates-automatically"},
+                                             setup.updates.preferences)
+                             : ({})
+                        toggle: (on) => setup.setAutomaticallyChecks(on)
+                    }
+                    Divided {
+                        implicitHeight: checkColumn.implicitHeight + 32
+                        ColumnLayout {
+                            id: checkColumn
+                            x: 16
+                            y: 16
+                            width: parent.width - 32
+                            spacing: 8
+                            PanelButton {
+                                objectName: "settings-check-for-updates"
+                                text: setup.updates.preferences
+                                      ? setup.updates.preferences.checkButton : ""
+                                enabled: !!setup.updates.preferences
+                                         && setup.updates.preferences.checkEnabled
+                                onClicked: setup.checkForUpdates()
+                            }
+                            Text {
+                                objectName: "settings-update-unavailable-message"
+                                Layout.fillWidth: true
+                                visible: !!setup.updates.preferences
+                                         && !!setup.updates.preferences.unavailableMessage
+                                text: setup.updates.preferences
+                                      ? (setup.updates.preferences.unavailableMessage || "") : ""
+                                wrapMode: Text.WordWrap
+                                font.pixelSize: Theme.callout
+                                color: Theme.secondary
                             }
                         }
                     }
@@ -418,6 +461,8 @@ Rectangle {
     component SwitchRow: Divided {
         id: switchRow
         property var row
+        // Where the user's wish goes: a setting of the model's unless the row says otherwise.
+        property var toggle: (on) => setup.setOption(switchRow.row.option, on)
         divided: false
         implicitHeight: switchLayout.implicitHeight + 32
         RowLayout {
@@ -447,7 +492,7 @@ Rectangle {
                 objectName: "settings-switch-" + switchRow.row.option
                 title: switchRow.row.title || ""
                 isOn: !!switchRow.row.isOn
-                onSwitched: (on) => setup.setOption(switchRow.row.option, on)
+                onSwitched: (on) => switchRow.toggle(on)
             }
         }
     }

@@ -163,6 +163,12 @@ int runApp(const AppOptions& options) {
     SetupBridge setup(model, session.loop(), {settingsWindow, promptWindow},
                       {STOWMERE_VERSION, "https://stowmere.app", telemetry.isConfigured()});
     engine.rootContext()->setContextProperty("setup", &setup);
+    // The Updates section follows the update controller (unconfigured where the system's package
+    // manager updates the app).
+    auto& updates = session.application().updates();
+    ui::AppUpdateSettings updateSettings(updates);
+    setup.setUpdateSettings(&updateSettings);
+    updates.setChangeHandler([&setup] { setup.updatesChanged(); });
     settingsWindow.setController(setup.settingsWindow());
     promptWindow.setController(setup.diagnosticsPrompt());
     ui::MenuBarController menuBar(panelModel, tray, tray, session.loop(),
@@ -202,6 +208,7 @@ int runApp(const AppOptions& options) {
     setup.diagnosticsPrompt().close();
     menuBar.teardown();
     model.setChangeHandler({});
+    updates.setChangeHandler({});
   }
   // The model uses the overlay and the printed output until it ends.
   session.end();

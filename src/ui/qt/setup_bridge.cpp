@@ -166,6 +166,21 @@ void SetupBridge::modelChanged() {
 
 void SetupBridge::startDiagnosticsObservation() { observation_.start(); }
 
+void SetupBridge::setUpdateSettings(ui::UpdateSettingsControlling* updates) {
+  updateSettings_ = updates;
+  update();
+}
+
+void SetupBridge::setAutomaticallyChecks(bool on) {
+  if (updateSettings_ != nullptr) updateSettings_->setAutomaticallyChecks(on);
+  update();
+}
+
+void SetupBridge::checkForUpdates() {
+  if (updateSettings_ != nullptr) updateSettings_->checkForUpdates();
+  update();
+}
+
 void SetupBridge::showSettings(ui::SettingsSection section) { settings_.show(section); }
 
 void SetupBridge::update() {
@@ -186,9 +201,10 @@ void SetupBridge::update() {
   if (changed(notice_, noticeCard(state.notice))) Q_EMIT noticeChanged();
 
   const bool groupsChanged = changed(generalGroups_, groupsList(ui::generalSettings(state)));
-  // No update controller exists in this build.
+  const auto updateState =
+      updateSettings_ != nullptr ? updateSettings_->updateState() : std::nullopt;
   const bool updatesChanged =
-      changed(updates_, updatesMap(ui::updatesSettings(state, build_.shortVersion, std::nullopt)));
+      changed(updates_, updatesMap(ui::updatesSettings(state, build_.shortVersion, updateState)));
   if (changed(privacy_, privacyMap(ui::privacySettings(state, build_.diagnosticsAvailable,
                                                        build_.website))) ||
       updatesChanged || groupsChanged) {

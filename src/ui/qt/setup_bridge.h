@@ -74,6 +74,10 @@ class SetupBridge : public QObject {
   void modelChanged();
   // Starts watching for the moment to ask about diagnostics (at start-up).
   void startDiagnosticsObservation();
+  // The update controller the Updates section shows (none: this build doesn't update itself),
+  // and the moment its state changed.
+  void setUpdateSettings(ui::UpdateSettingsControlling* updates);
+  void updatesChanged() { update(); }
 
   ui::SettingsWindowController& settingsWindow() { return settings_; }
   ui::DiagnosticsPromptController& diagnosticsPrompt() { return prompt_; }
@@ -102,6 +106,9 @@ class SetupBridge : public QObject {
   Q_INVOKABLE void dismissNotice();
   // A sidebar button, by the section's name.
   Q_INVOKABLE void selectSection(const QString& section);
+  // The Updates section's switch and button.
+  Q_INVOKABLE void setAutomaticallyChecks(bool on);
+  Q_INVOKABLE void checkForUpdates();
   // The prompt's buttons, and Escape or Return pressed in it.
   Q_INVOKABLE void choose(bool share);
   Q_INVOKABLE void promptKeyPressed(bool escape);
@@ -132,6 +139,7 @@ class SetupBridge : public QObject {
   ui::AppModelPanel model_;
   AppModel& appModel_;
   SetupBuild build_;
+  ui::UpdateSettingsControlling* updateSettings_ = nullptr;
   SelectionTracking tracking_;
   ui::SettingsWindowController settings_;
   ui::DiagnosticsPromptController prompt_;

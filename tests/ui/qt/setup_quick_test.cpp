@@ -17,6 +17,9 @@
 #include "ui/qt/panel_bridge.h"
 #include "ui/qt/sd_event_driver.h"
 #include "ui/qt/setup_bridge.h"
+#include "update_test_settings.h"
+#include "updates/app_update_controller.h"
+#include "updates/testing/fake_software_updates.h"
 
 Q_IMPORT_QML_PLUGIN(StowmerePlugin)
 
@@ -47,6 +50,9 @@ class SetupWorld : public QObject {
   Q_PROPERTY(int settingsOpens READ settingsOpens NOTIFY changed)
   Q_PROPERTY(bool promptOpen READ promptOpen NOTIFY changed)
   Q_PROPERTY(QVariantList answers READ answers NOTIFY changed)
+  // What the update framework was told, once `offerUpdates` gave the window a configured build.
+  Q_PROPERTY(int updateChecks READ updateChecks NOTIFY changed)
+  Q_PROPERTY(bool updaterChecksAutomatically READ updaterChecksAutomatically NOTIFY changed)
 
  public:
   SetupWorld() {
@@ -70,7 +76,10 @@ class SetupWorld : public QObject {
     });
     model().dismissNotice();
   }
-  ~SetupWorld() override { model().setChangeHandler({}); }
+  ~SetupWorld() override {
+    model().setChangeHandler({});
+    if (setup_) setup_->setUpdateSettings(nullptr);
+  }
 
   AppModel& model() { return session_->model(); }
   qt::PanelBridge& panel() { return *panel_; }
@@ -109,6 +118,25 @@ class SetupWorld : public QObject {
     setup_->diagnosticsPrompt().close();
     Q_EMIT changed();
   }
+  // From now on the settings show a build that updates itself, through a fake framework.
+  Q_INVOKABLE void offerUpdates() {
+    updates_ = std::make_unique<AppUpdateController>(testing::updatableBuild(), updatePreferences_,
+                                                     session_->loop(), &framework_);
+    updates_->setChangeHandler([this] {
+      setup_->updatesChanged();
+      Q_EMIT changed();
+    });
+    updates_->start([this] { return model().state().isBusy; });
+    updateSettings_ = std::make_unique<ui::AppUpdateSettings>(*updates_);
+    setup_->setUpdateSettings(updateSettings_.get());
+    Q_EMIT changed();
+  }
+  // The framework can't check for a moment (a check already runs), or can again.
+  Q_INVOKABLE void setUpdaterCanCheck(bool can) { framework_.updater()->setCanCheck(can); }
+  int updateChecks() const { return framework_.updater() ? framework_.updater()->checks : 0; }
+  bool updaterChecksAutomatically() const {
+    return framework_.updater() && framework_.updater()->automaticallyChecks;
+  }
 
  Q_SIGNALS:
   void changed();
@@ -122,6 +150,10 @@ class SetupWorld : public QObject {
   std::unique_ptr<qt::PanelBridge> panel_;
   std::unique_ptr<qt::SetupBridge> setup_;
   QVariantList answers_;
+  InMemoryPreferences updatePreferences_;
+  FakeSoftwareUpdates framework_;
+  std::unique_ptr<AppUpdateController> updates_;
+  std::unique_ptr<ui::AppUpdateSettings> updateSettings_;
 };
 
 class Setup : public QObject {

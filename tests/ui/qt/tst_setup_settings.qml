@@ -90,9 +90,42 @@ TestCase {
         compare(setup.updates.unavailableLabel, "Update checking isn’t available in this build.")
         compare(item("settings-version").text, "Version —")
 
+        verify(!shown("settings-update-preferences"))
+
         // Showing the open window on a section selects it without a second window.
         world.showSettings("general")
         compare(world.settingsOpens, 1)
         tryCompare(item("settings-title"), "text", "General")
+    }
+
+    // A build that updates itself: the switch goes to the update framework, the button checks, and
+    // while the framework can't check the button is off.
+    function test_3_aBuildThatUpdatesItself() {
+        world.offerUpdates()
+        world.showSettings("updates")
+        tryCompare(item("settings-title"), "text", "Updates")
+        tryVerify(() => shown("settings-update-preferences"), 5000)
+        verify(!shown("settings-updates-unavailable"))
+        verify(!shown("settings-update-unavailable-message"))
+
+        const name = "settings-switch-updates-automatically"
+        verify(!item(name).checked)
+        waitForRendering(settings)
+        mouseClick(item(name))
+        tryVerify(() => findChild(settings, name).checked, 5000, "the switch stayed off")
+        verify(world.updaterChecksAutomatically)
+
+        const check = item("settings-check-for-updates")
+        verify(check.enabled)
+        compare(check.text, "Check for Updates…")
+        mouseClick(check)
+        tryCompare(world, "updateChecks", 1)
+
+        world.setUpdaterCanCheck(false)
+        tryVerify(() => !findChild(settings, "settings-check-for-updates").enabled, 5000)
+        mouseClick(item("settings-check-for-updates"))
+        compare(world.updateChecks, 1)
+        world.setUpdaterCanCheck(true)
+        tryVerify(() => findChild(settings, "settings-check-for-updates").enabled, 5000)
     }
 }
