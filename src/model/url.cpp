@@ -68,6 +68,7 @@ std::optional<Url> Url::parse(std::string_view text) {
   } else if (rangePresent(uri.scheme) && text.substr(url.scheme.size()).starts_with("://")) {
     url.host = std::string();
   }
+  if (auto port = rangeText(uri.portText); !port.empty()) url.port = std::move(port);
   std::string path;
   if (uri.absolutePath == URI_TRUE || (url.host && uri.pathHead != nullptr)) path = "/";
   for (const UriPathSegmentA* segment = uri.pathHead; segment != nullptr; segment = segment->next) {

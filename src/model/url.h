@@ -14,6 +14,7 @@ struct Url {
   std::optional<std::string> userInfo;
   std::optional<std::string> host;  // absent when the URL has no authority
   std::string path;                 // percent-decoded
+  std::optional<std::string> port;  // as written; absent when the URL names none
 
   // Nothing when the text is not a URL (for example a bare path with spaces).
   static std::optional<Url> parse(std::string_view text);
