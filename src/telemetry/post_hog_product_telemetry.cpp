@@ -123,7 +123,7 @@ void PostHogProductTelemetry::setCollectionEnabled(bool enabled) {
     const auto currentState = weakState.lock();
     const auto leaseOfSetup = weakLease.lock();
     if (!currentState || !leaseOfSetup) return std::nullopt;
-    std::lock_guard lock(currentState->collectionStateLock);
+    std::lock_guard hookLock(currentState->collectionStateLock);
     if (!currentState->collectionEnabled || currentState->transportLease != leaseOfSetup) {
       return std::nullopt;
     }
@@ -134,13 +134,20 @@ void PostHogProductTelemetry::setCollectionEnabled(bool enabled) {
   sdk_.optIn();
 }
 
+nlohmann::json PostHogProductTelemetry::withCommonProperties(
+    const ProductTelemetryProperties& properties,
+    std::optional<std::span<const std::string_view>> allowed) const {
+  auto result = allowedProperties(properties, allowed);
+  result.update(commonProperties_);
+  result["schema_version"] = kSchemaVersion;
+  return result;
+}
+
 void PostHogProductTelemetry::capture(std::string_view event,
                                       const ProductTelemetryProperties& properties) {
   std::lock_guard lock(state_->collectionStateLock);
   if (!state_->collectionEnabled) return;
-  auto sent = allowedProperties(properties, allowedEventKeys(event));
-  sent.update(commonProperties_);
-  sent["schema_version"] = kSchemaVersion;
+  auto sent = withCommonProperties(properties, allowedEventKeys(event));
   sent["$geoip_disable"] = true;
   sent["$process_person_profile"] = false;
   sdk_.capture(event, sent);
@@ -150,10 +157,8 @@ void PostHogProductTelemetry::recordOperationStep(std::string_view operation,
                                                   const ProductTelemetryProperties& properties) {
   std::lock_guard lock(state_->collectionStateLock);
   if (!state_->collectionEnabled) return;
-  auto step = allowedProperties(properties, allowedOperationKeys(operation));
-  step.update(commonProperties_);
+  auto step = withCommonProperties(properties, allowedOperationKeys(operation));
   step["operation"] = operation;
-  step["schema_version"] = kSchemaVersion;
   sdk_.addExceptionStep("Stowmere operation", step);
 }
 
@@ -166,12 +171,10 @@ std::optional<std::string> PostHogProductTelemetry::reportError(
   const auto fingerprint = fingerprintOf(operation, descriptor);
   auto supportCode = supportCodeRegistry_.supportCode(fingerprint);
   if (errorDeduplicator_.isFirstReport(fingerprint)) {
-    auto sent = allowedProperties(properties, allowedOperationKeys(operation));
-    sent.update(commonProperties_);
+    auto sent = withCommonProperties(properties, allowedOperationKeys(operation));
     sent["operation"] = operation;
     sent["error_code"] = descriptor.code;
     sent["support_code"] = supportCode;
-    sent["schema_version"] = kSchemaVersion;
     sent["$exception_fingerprint"] = fingerprint;
     if (descriptor.systemCode) sent["system_error_code"] = *descriptor.systemCode;
     sdk_.captureException({"Stowmere.ReportedError", descriptor.numericCode,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 
 #include "telemetry/product_telemetry.h"
@@ -73,6 +74,10 @@ class PostHogProductTelemetry final : public ProductTelemetryServicing {
 
  private:
   void stopCollecting();
+  // The caller's allowed properties, the common ones and "schema_version".
+  nlohmann::json withCommonProperties(
+      const ProductTelemetryProperties& properties,
+      std::optional<std::span<const std::string_view>> allowed) const;
 
   TelemetrySDK& sdk_;
   const ProductTelemetryConfiguration configuration_;

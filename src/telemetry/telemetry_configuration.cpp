@@ -45,6 +45,8 @@ std::optional<Url> serviceHost(const std::string& text) {
   if (!url || url->scheme != "https" || !url->host || url->host->empty() || url->userInfo) {
     return std::nullopt;
   }
+  // Requests are built from this text, and the transport lets only "https:" leave.
+  url->absoluteString = "https" + url->absoluteString.substr(url->scheme.size());
   return url;
 }
 

@@ -27,6 +27,13 @@ TEST(TelemetryConfigurationTest, ValidSettingsGiveTheirConfiguration) {
   EXPECT_EQ(configuration->environment, Environment::beta);
 }
 
+TEST(TelemetryConfigurationTest, AHostInCapitalsIsSpelledTheWayTheTransportAccepts) {
+  auto settings = validSettings();
+  settings["StowmerePostHogHost"] = "HTTPS://eu.i.posthog.com:8443";
+  EXPECT_EQ(productTelemetryConfiguration(settings)->host.absoluteString,
+            "https://eu.i.posthog.com:8443");
+}
+
 struct SettingCase {
   const char* what;
   const char* key;
