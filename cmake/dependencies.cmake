@@ -6,6 +6,9 @@ find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
 find_package(CLI11 2 REQUIRED)
 find_package(uriparser 0.9 REQUIRED)
 find_package(Threads REQUIRED)
+# Telemetry: libcurl uploads, SQLite keeps the unsent events.
+find_package(CURL 7.85 REQUIRED)
+find_package(SQLite3 3.31 REQUIRED)
 # Debian ships no CMake package for libsystemd; pkg-config finds it.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)

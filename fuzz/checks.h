@@ -36,6 +36,10 @@ Finding checkProfileName(std::string_view input);
 // from usable items, with a file URL and a frame of positive size, in Finder's order; Finder's
 // refusals mapped to the right failure; a folder Finder reported for every window that lacks one.
 Finding checkFinderReply(std::string_view input);
+// The telemetry sanitizer (JSON properties, or any text as the value of every kind of key): what
+// leaves is safe strings and finite numbers only, an exception's message never, and sanitizing
+// again changes nothing.
+Finding checkTelemetryProperties(std::string_view input);
 
 struct Target {
   std::string_view name;  // the folder name below fuzz/corpus and fuzz/regressions

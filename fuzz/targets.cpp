@@ -4,8 +4,12 @@ namespace stowmere::fuzz {
 namespace {
 
 constexpr Target kTargets[] = {
-    {"layout_file", checkLayoutFile},   {"world_file", checkWorldFile},     {"url", checkUrl},
-    {"profile_name", checkProfileName}, {"finder_reply", checkFinderReply},
+    {"layout_file", checkLayoutFile},
+    {"world_file", checkWorldFile},
+    {"url", checkUrl},
+    {"profile_name", checkProfileName},
+    {"finder_reply", checkFinderReply},
+    {"telemetry_properties", checkTelemetryProperties},
 };
 
 }  // namespace

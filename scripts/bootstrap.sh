@@ -13,8 +13,9 @@ packages=(
   # libraries (docs/architecture.md says why each one is there)
   nlohmann-json3-dev libicu-dev libfmt-dev libcli11-dev liburiparser-dev libsystemd-dev
   libxcb1-dev libxcb-randr0-dev libxcb-ewmh-dev libxcb-icccm4-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libsqlite3-dev
+  # tests and benchmarks; the telemetry test's HTTPS server (python3) and its certificate (openssl)
+  libgtest-dev libgmock-dev libbenchmark-dev python3 openssl
   # the X11 integration tests: a virtual X server, a window manager and X's own tools
   xvfb openbox x11-xserver-utils x11-utils xterm wmctrl xdotool
   # the window-manager matrix (scripts/x11-wm-matrix.sh, README "On an X11 desktop"); Metacity and

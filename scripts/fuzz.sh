@@ -11,7 +11,7 @@
 # fuzzer process at a time (libFuzzer's default: no -jobs or -workers): the machine is shared.
 set -euo pipefail
 
-targets=(layout_file world_file url profile_name finder_reply)
+targets=(layout_file world_file url profile_name finder_reply telemetry_properties)
 usage() {
   echo "usage: scripts/fuzz.sh TARGET SECONDS   (TARGET: all ${targets[*]}; SECONDS > 0)" >&2
   exit 2

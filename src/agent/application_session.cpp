@@ -2,8 +2,20 @@
 
 #include "platform/linux/logind_session_events.h"
 #include "platform/locations.h"
+#include "telemetry/telemetry_configuration.h"
 
 namespace stowmere::agent {
+namespace {
+
+// The build's telemetry settings beside this binary; empty when the binary's folder is unknown.
+std::filesystem::path telemetrySettingsBesideBinary() {
+  std::error_code error;
+  const auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return binary.parent_path() / kTelemetrySettingsFileName;
+}
+
+}  // namespace
 
 ApplicationSession::ApplicationSession(EnvironmentLookup environment)
     : environment_(std::move(environment)) {}
@@ -27,6 +39,7 @@ void ApplicationSession::start(SessionOptions options) {
   // Only the agent watches for display changes, wake and unlock: a one-shot command opens neither
   // the window system's connection for that news nor the system bus.
   if (options.runsAgent) {
+    configuration.telemetrySettingsFile = telemetrySettingsBesideBinary();
     platform.descriptors = &loop_;
     platform.sessionEvents = [this] { return LogindSessionEvents::connect(loop_, environment_); };
   }

@@ -3,6 +3,7 @@
 #include "app/launch_at_login.h"
 #include "platform/locations.h"
 #include "storage/profile_store.h"
+#include "telemetry/product_telemetry_service.h"
 
 namespace stowmere {
 namespace {
@@ -84,6 +85,27 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
   std::filesystem::path profilesDirectory_;
 };
 
+// Telemetry as the build's settings describe it; its data goes to the user's data folder unless
+// the configuration names another.
+std::unique_ptr<ProductTelemetryServicing> buildTelemetry(
+    const ApplicationConfiguration& configuration, const PlatformServices& platform) {
+  ProductTelemetrySettings settings;
+  settings.settingsFile = configuration.telemetrySettingsFile;
+  settings.dataFolder = configuration.telemetryDataDirectory;
+  if (!settings.settingsFile.empty() && settings.dataFolder.empty()) {
+    try {
+      settings.dataFolder =
+          defaultApplicationDataDirectory(platform.environment, nativeLocationConvention());
+    } catch (const SystemError&) {
+      // Without a home folder nothing is queued, and so nothing is sent.
+    }
+  }
+  settings.applicationIdentifier = configuration.bundleIdentifier;
+  settings.release.version = STOWMERE_VERSION;
+  settings.certificateAuthorityFile = configuration.telemetryCertificateAuthorityFile;
+  return makeProductTelemetry(settings, platform.mainLoop, platform.clock);
+}
+
 // Picks the replacement when one was given, else builds the default into `slot`.
 template <typename Port, typename Default, typename... Arguments>
 Port& serviceOr(Port* replacement, std::unique_ptr<Port>& slot, Arguments&&... arguments) {
@@ -95,8 +117,9 @@ Port& serviceOr(Port* replacement, std::unique_ptr<Port>& slot, Arguments&&... a
 }  // namespace
 
 // The application's own services where nothing replaced them. On Linux the command-line tool runs
-// without notifications, telemetry or an overlay (it prints its results), and X11 needs no
-// permission and keeps its Desktops in order.
+// without notifications or an overlay (it prints its results), and with telemetry only where the
+// configuration names the build's settings; X11 needs no permission and keeps its Desktops in
+// order.
 struct StowmereApplication::OwnServices {
   std::unique_ptr<PreferencesStoring> preferences;
   std::unique_ptr<UserNotificationDelivering> notifications;
@@ -134,8 +157,8 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
       configuration_.agentCommand);
   auto& notifications = serviceOr<UserNotificationDelivering, SilentNotifications>(
       given.notifications, own.notifications);
-  auto& telemetry = serviceOr<ProductTelemetryServicing, DisabledProductTelemetry>(given.telemetry,
-                                                                                   own.telemetry);
+  if (given.telemetry == nullptr) own.telemetry = buildTelemetry(configuration_, platform_);
+  auto& telemetry = given.telemetry != nullptr ? *given.telemetry : *own.telemetry;
   telemetry_ = &telemetry;
   auto& spaceOrder =
       serviceOr<SpaceOrderPolicyChecking, StableSpaceOrderPolicy>(given.spaceOrder, own.spaceOrder);

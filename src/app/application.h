@@ -69,6 +69,13 @@ struct ApplicationConfiguration {
   bool runsAutomaticChecks = true;
   WindowSystemBackendTable backends = windowSystemBackends();
   RestoreSettings restoreSettings;
+  // The build's telemetry settings file (the agent and the app find theirs beside the binary);
+  // empty: no telemetry, as for the one-shot commands, which must not touch the agent's queue.
+  std::filesystem::path telemetrySettingsFile;
+  // The folder telemetry keeps its unsent events under; empty: the user's data folder.
+  std::filesystem::path telemetryDataDirectory;
+  // Certificate authorities telemetry trusts instead of the system's; tests only.
+  std::filesystem::path telemetryCertificateAuthorityFile;
   // This application's identifier; capture leaves its own windows out.
   std::string bundleIdentifier = "app.stowmere.Stowmere";
   // The command that starts the agent at login.

@@ -18,7 +18,6 @@
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/preferences.h"
-#include "app/product_telemetry.h"
 #include "app/restore_transition.h"
 #include "app/runtime_services.h"
 #include "app/system_access.h"
@@ -33,6 +32,7 @@
 #include "platform/logging.h"
 #include "platform/scheduler.h"
 #include "restore/restore_engine.h"
+#include "telemetry/product_telemetry.h"
 
 namespace stowmere {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/product_telemetry.h"
 #include "model/profile.h"
 #include "model/restore_report.h"
 #include "platform/clock.h"
+#include "telemetry/product_telemetry.h"
 
 namespace stowmere {
 

@@ -107,13 +107,17 @@ LocationConvention nativeLocationConvention() {
 #endif
 }
 
+fs::path defaultApplicationDataDirectory(const EnvironmentLookup& environment,
+                                         LocationConvention convention) {
+  if (convention == LocationConvention::macOS) {
+    return home(environment) / "Library" / "Application Support";
+  }
+  return xdgBase(environment, "XDG_DATA_HOME", fs::path(".local") / "share");
+}
+
 fs::path defaultProfilesDirectory(const EnvironmentLookup& environment,
                                   LocationConvention convention) {
-  if (convention == LocationConvention::macOS) {
-    return home(environment) / "Library" / "Application Support" / "Stowmere" / "Profiles";
-  }
-  return xdgBase(environment, "XDG_DATA_HOME", fs::path(".local") / "share") / "Stowmere" /
-         "Profiles";
+  return defaultApplicationDataDirectory(environment, convention) / "Stowmere" / "Profiles";
 }
 
 fs::path defaultConfigDirectory(const EnvironmentLookup& environment,

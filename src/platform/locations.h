@@ -18,6 +18,11 @@ LocationConvention nativeLocationConvention();
 std::filesystem::path defaultProfilesDirectory(const EnvironmentLookup& environment,
                                                LocationConvention convention);
 
+// The user's folder for applications' data: $XDG_DATA_HOME (default ~/.local/share) under XDG;
+// ~/Library/Application Support on macOS. A SystemError when the home folder is unknown.
+std::filesystem::path defaultApplicationDataDirectory(const EnvironmentLookup& environment,
+                                                      LocationConvention convention);
+
 // The preferences folder: $XDG_CONFIG_HOME/stowmere (default ~/.config/stowmere) under XDG;
 // ~/Library/Preferences on macOS.
 std::filesystem::path defaultConfigDirectory(const EnvironmentLookup& environment,

@@ -10,11 +10,11 @@
 
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
-#include "app/product_telemetry.h"
 #include "app/restore_transition.h"
 #include "app/system_access.h"
 #include "automation/space_order_policy.h"
 #include "model/errors.h"
+#include "telemetry/product_telemetry.h"
 
 namespace stowmere::testing {
 
@@ -41,7 +41,7 @@ class RecordingTelemetry final : public ProductTelemetryServicing {
   };
   struct Error {
     std::string operation;
-    std::string code;  // telemetryErrorCode of the error
+    std::string code;  // the descriptor code of the error
     ProductTelemetryProperties properties;
   };
 
@@ -55,7 +55,8 @@ class RecordingTelemetry final : public ProductTelemetryServicing {
   }
   std::optional<std::string> reportError(const std::exception& error, std::string_view operation,
                                          const ProductTelemetryProperties& properties) override {
-    errors.push_back({std::string(operation), telemetryErrorCode(error), properties});
+    errors.push_back(
+        {std::string(operation), productTelemetryErrorDescriptor(error).code, properties});
     return supportCode;
   }
   void flush() override {}

@@ -2,8 +2,8 @@
 
 // Anonymous usage events and error reports, sent only when the build is configured for them and
 // the user agreed. Error reports return a short support code that notices show, so a report can
-// be found again without identifying anyone. The real service comes with the telemetry subsystem;
-// until then the model talks to this interface and the application runs the disabled service.
+// be found again without identifying anyone. The model talks to this interface; the application
+// builds the PostHog service where the build is configured for it and the disabled one elsewhere.
 
 #include <cstdint>
 #include <exception>
@@ -49,10 +49,19 @@ class ProductTelemetrySignal final : public std::exception {
   Case case_;
 };
 
-// The code an error report carries for an error: its own telemetry code for our errors,
-// "restore_partially_failed" for the partial-restore signal, "decoding_failed" for unreadable
-// JSON, "unexpected_error" for anything else.
-std::string telemetryErrorCode(const std::exception& error);
+// What an error report says about an error: codes, never its message.
+struct ProductTelemetryErrorDescriptor {
+  std::string code;
+  std::int64_t numericCode = 0;  // the category: 1 ours, 3 decoding, 6 the system's, 8 a signal …
+  std::optional<std::int64_t> systemCode;  // the system's error number, where there is one
+  friend bool operator==(const ProductTelemetryErrorDescriptor&,
+                         const ProductTelemetryErrorDescriptor&) = default;
+};
+
+// Our errors give their own telemetry code; the partial-restore signal
+// "restore_partially_failed"; unreadable JSON "decoding_failed"; an operating-system failure
+// "os_status_error" with its error number; anything else "unexpected_error".
+ProductTelemetryErrorDescriptor productTelemetryErrorDescriptor(const std::exception& error);
 
 class ProductTelemetryServicing {
  public:

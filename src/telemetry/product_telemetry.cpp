@@ -1,19 +1,27 @@
-#include "app/product_telemetry.h"
+#include "telemetry/product_telemetry.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "model/errors.h"
 
 namespace stowmere {
 
-std::string telemetryErrorCode(const std::exception& error) {
-  if (const auto* ours = dynamic_cast<const StowmereError*>(&error)) {
-    return std::string(ours->telemetryCode());
+ProductTelemetryErrorDescriptor productTelemetryErrorDescriptor(const std::exception& error) {
+  if (dynamic_cast<const ProductTelemetrySignal*>(&error) != nullptr) {
+    return {"restore_partially_failed", 8, std::nullopt};
   }
-  if (dynamic_cast<const ProductTelemetrySignal*>(&error) != nullptr)
-    return "restore_partially_failed";
-  if (dynamic_cast<const DecodingError*>(&error) != nullptr) return "decoding_failed";
-  return "unexpected_error";
+  if (const auto* ours = dynamic_cast<const StowmereError*>(&error)) {
+    return {std::string(ours->telemetryCode()), 1, std::nullopt};
+  }
+  if (dynamic_cast<const DecodingError*>(&error) != nullptr) return {"decoding_failed", 3, {}};
+  if (const auto* system = dynamic_cast<const SystemError*>(&error)) {
+    return {"os_status_error", 6, system->errorNumber()};
+  }
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+    return {"unexpected_error", 7, system->code().value()};
+  }
+  return {"unexpected_error", 7, std::nullopt};
 }
 
 ProductTelemetryProperties profileProperties(const StowmereProfile& profile) {
