@@ -1,11 +1,18 @@
 #pragma once
 
+#include <ApplicationServices/ApplicationServices.h>
+
 #include "platform/accessibility_elements.h"
 #include "platform/accessibility_trust.h"
 #include "platform/key_events.h"
 #include "platform/online_displays.h"
 
 namespace stowmere {
+
+// The port's element for a system element (which it retains), and back: nullptr for an element
+// that no adapter made.
+AccessibilityElement wrapAXElement(AXUIElementRef element);
+AXUIElementRef unwrapAXElement(const AccessibilityElement& element);
 
 // AXIsProcessTrusted behind the trust port (Apple only).
 class AXProcessTrust final : public AccessibilityTrustChecking {

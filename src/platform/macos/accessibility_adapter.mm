@@ -9,6 +9,8 @@
 
 #import <AppKit/AppKit.h>
 
+#include "platform/macos/core_foundation_text.h"
+
 namespace stowmere {
 namespace {
 
@@ -32,41 +34,23 @@ class AXReference final : public AccessibilityElement::Reference {
   AXUIElementRef element_;
 };
 
-AccessibilityElement wrap(AXUIElementRef element) {
+}  // namespace
+
+AccessibilityElement wrapAXElement(AXUIElementRef element) {
   return AccessibilityElement(std::make_shared<AXReference>(element));
 }
 
-AXUIElementRef unwrap(const AccessibilityElement& element) {
+AXUIElementRef unwrapAXElement(const AccessibilityElement& element) {
   const auto* ax = dynamic_cast<const AXReference*>(element.reference());
   return ax != nullptr ? ax->element() : nullptr;
 }
 
-// A CFString made from UTF-8, released when it goes out of scope.
-struct CFText {
-  explicit CFText(const std::string& text)
-      : string(
-            CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8)) {}
-  ~CFText() {
-    if (string != nullptr) CFRelease(string);
-  }
-  CFText(const CFText&) = delete;
-  CFText& operator=(const CFText&) = delete;
-  CFStringRef string;
-};
-
-std::string utf8(CFStringRef string) {
-  const CFIndex size =
-      CFStringGetMaximumSizeForEncoding(CFStringGetLength(string), kCFStringEncodingUTF8) + 1;
-  std::string buffer(static_cast<std::size_t>(size), '\0');
-  if (!CFStringGetCString(string, buffer.data(), size, kCFStringEncodingUTF8)) return {};
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
+namespace {
 
 // The value as one of the port's kinds; nothing for any other kind.
 std::optional<AccessibilityValue> translate(CFTypeRef value) {
   const CFTypeID type = CFGetTypeID(value);
-  if (type == CFStringGetTypeID()) return utf8(static_cast<CFStringRef>(value));
+  if (type == CFStringGetTypeID()) return utf8String(static_cast<CFStringRef>(value));
   if (type == CFBooleanGetTypeID()) {
     return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0;
   }
@@ -101,7 +85,7 @@ std::optional<AccessibilityValue> translate(CFTypeRef value) {
     for (CFIndex i = 0; i < CFArrayGetCount(array); ++i) {
       const CFTypeRef item = CFArrayGetValueAtIndex(array, i);
       if (item != nullptr && CFGetTypeID(item) == AXUIElementGetTypeID()) {
-        elements.push_back(wrap(static_cast<AXUIElementRef>(item)));
+        elements.push_back(wrapAXElement(static_cast<AXUIElementRef>(item)));
       }
     }
     return elements;
@@ -122,7 +106,7 @@ std::vector<AccessibilityElement> AXAccessibilityElements::applicationElements(
          [NSRunningApplication runningApplicationsWithBundleIdentifier:identifier]) {
       AXUIElementRef element = AXUIElementCreateApplication(application.processIdentifier);
       if (element == nullptr) continue;
-      elements.push_back(wrap(element));
+      elements.push_back(wrapAXElement(element));
       CFRelease(element);
     }
   }
@@ -131,7 +115,7 @@ std::vector<AccessibilityElement> AXAccessibilityElements::applicationElements(
 
 std::optional<AccessibilityValue> AXAccessibilityElements::attribute(
     const AccessibilityElement& element, const std::string& name) {
-  const AXUIElementRef ax = unwrap(element);
+  const AXUIElementRef ax = unwrapAXElement(element);
   if (ax == nullptr) return std::nullopt;
   const CFText attribute(name);
   CFTypeRef value = nullptr;
@@ -145,7 +129,7 @@ std::optional<AccessibilityValue> AXAccessibilityElements::attribute(
 }
 
 std::vector<std::string> AXAccessibilityElements::actionNames(const AccessibilityElement& element) {
-  const AXUIElementRef ax = unwrap(element);
+  const AXUIElementRef ax = unwrapAXElement(element);
   CFArrayRef names = nullptr;
   if (ax == nullptr || AXUIElementCopyActionNames(ax, &names) != kAXErrorSuccess ||
       names == nullptr) {
@@ -155,7 +139,7 @@ std::vector<std::string> AXAccessibilityElements::actionNames(const Accessibilit
   for (CFIndex i = 0; i < CFArrayGetCount(names); ++i) {
     const CFTypeRef name = CFArrayGetValueAtIndex(names, i);
     if (name != nullptr && CFGetTypeID(name) == CFStringGetTypeID()) {
-      result.push_back(utf8(static_cast<CFStringRef>(name)));
+      result.push_back(utf8String(static_cast<CFStringRef>(name)));
     }
   }
   CFRelease(names);
@@ -164,7 +148,7 @@ std::vector<std::string> AXAccessibilityElements::actionNames(const Accessibilit
 
 std::int32_t AXAccessibilityElements::performAction(const AccessibilityElement& element,
                                                     const std::string& action) {
-  const AXUIElementRef ax = unwrap(element);
+  const AXUIElementRef ax = unwrapAXElement(element);
   if (ax == nullptr) return kAXErrorInvalidUIElement;
   const CFText name(action);
   return AXUIElementPerformAction(ax, name.string);
