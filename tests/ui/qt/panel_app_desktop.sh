@@ -52,6 +52,9 @@ overlay_lefts() {
     xdotool getwindowgeometry --shell "$id" | awk -F= '$1 == "X" {print $2}'
   done | sort -n | tr '\n' ' '
 }
+# The window manager places a new window after it maps it: its overlay may show a moment before
+# it covers its monitor.
+overlays_at() { [[ "$(overlay_lefts)" == "$1" ]]; }
 
 export XDG_RUNTIME_DIR="$work/runtime" NO_AT_BRIDGE=1
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
@@ -120,14 +123,15 @@ pids+=($apply_pid)
 wait_until 30 grep -q -F "request: apply “Work”" "$work/app.err" ||
   fail "the apply did not reach the app's socket"
 wait_until 10 overlays 2 || fail "no overlay window on each of the two monitors"
-[[ "$(overlay_lefts)" == "0 1920 " ]] || fail "the overlays start at $(overlay_lefts)"
+wait_until 10 overlays_at "0 1920 " || fail "the overlays start at $(overlay_lefts)"
 
 right=$(xrandr --listmonitors | awk '$2 ~ /R$/ {print $3}')
 xrandr --delmonitor R > /dev/null
 wait_until 10 overlays 1 || fail "the overlay of the removed monitor stayed"
 xrandr --setmonitor R "$right" none > /dev/null
 wait_until 10 overlays 2 || fail "the monitor added again got no overlay"
-[[ "$(overlay_lefts)" == "0 1920 " ]] || fail "after re-adding, the overlays start at $(overlay_lefts)"
+wait_until 10 overlays_at "0 1920 " ||
+  fail "after re-adding, the overlays start at $(overlay_lefts)"
 
 # The overlay stays on every desktop: switching to another keeps both windows up. There another
 # application takes the keyboard focus; Escape still reaches the overlay.
@@ -141,7 +145,8 @@ xmessage -title Elsewhere "Another application" > /dev/null 2>&1 &
 pids+=($!)
 elsewhere_shown() { [[ $(count_named Elsewhere) -eq 1 ]]; }
 wait_until 10 elsewhere_shown || fail "xmessage did not come up"
-xdotool windowactivate --sync "$(visible_named Elsewhere)"
+timeout 10 xdotool windowactivate --sync "$(visible_named Elsewhere)" ||
+  fail "the other application could not take the focus"
 [[ $(xdotool getwindowfocus) != "$first_overlay" ]] || fail "the overlay kept the focus"
 xdotool key Escape
 wait_until 10 overlays 0 || fail "Escape did not take the overlay down"
@@ -187,8 +192,8 @@ wait_until 10 settings_hidden || fail "the settings window did not close"
 grep -q '"settingsWindowFrame"' "$work/config/preferences.json" ||
   fail "the settings window's place was not kept: $(cat "$work/config/preferences.json")"
 open_settings_from_menu
-sleep 0.5
-[[ "$(settings_place)" == "$placed" ]] ||
+settings_at() { [[ "$(settings_place)" == "$1" ]]; }
+wait_until 10 settings_at "$placed" ||
   fail "the settings window opened at $(settings_place), not where it closed ($placed)"
 wmctrl -c "Stowmere Settings"
 wait_until 10 settings_hidden || fail "the settings window did not close"
