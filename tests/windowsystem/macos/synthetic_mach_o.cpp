@@ -18,7 +18,9 @@ void append(std::vector<std::byte>& out, Integer value) {
 
 void appendText(std::vector<std::byte>& out, const std::string& text, std::size_t size) {
   std::vector<std::byte> field(size, std::byte{0});
-  std::memcpy(field.data(), text.data(), std::min(size, text.size()));
+  // An empty field has no storage to copy into (memcpy may not be given a null pointer).
+  if (const auto length = std::min(size, text.size()); length > 0)
+    std::memcpy(field.data(), text.data(), length);
   out.insert(out.end(), field.begin(), field.end());
 }
 
