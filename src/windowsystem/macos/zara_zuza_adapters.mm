@@ -40,6 +40,18 @@ RunningApplication describe(NSRunningApplication* application) {
   return described;
 }
 
+// Sets a point or size attribute from a value made for it.
+std::int32_t setValue(const AccessibilityElement& element, CFStringRef attribute, AXValueType type,
+                      const void* data) {
+  const AXUIElementRef ax = unwrapAXElement(element);
+  if (ax == nullptr) return kAXErrorInvalidUIElement;
+  AXValueRef value = AXValueCreate(type, data);
+  if (value == nullptr) return kAXErrorFailure;
+  const AXError result = AXUIElementSetAttributeValue(ax, attribute, value);
+  CFRelease(value);
+  return result;
+}
+
 }  // namespace
 
 // ---- CGDisplayList ----
@@ -171,26 +183,14 @@ std::optional<bool> AXWindowOperations::isAttributeSettable(const AccessibilityE
 
 std::int32_t AXWindowOperations::setPosition(const AccessibilityElement& element,
                                              const AccessibilityPoint& position) {
-  const AXUIElementRef ax = unwrapAXElement(element);
-  if (ax == nullptr) return kAXErrorInvalidUIElement;
   const CGPoint point = CGPointMake(position.x, position.y);
-  AXValueRef value = AXValueCreate(kAXValueTypeCGPoint, &point);
-  if (value == nullptr) return kAXErrorFailure;
-  const AXError result = AXUIElementSetAttributeValue(ax, kAXPositionAttribute, value);
-  CFRelease(value);
-  return result;
+  return setValue(element, kAXPositionAttribute, kAXValueTypeCGPoint, &point);
 }
 
 std::int32_t AXWindowOperations::setSize(const AccessibilityElement& element,
                                          const AccessibilitySize& size) {
-  const AXUIElementRef ax = unwrapAXElement(element);
-  if (ax == nullptr) return kAXErrorInvalidUIElement;
   const CGSize extent = CGSizeMake(size.width, size.height);
-  AXValueRef value = AXValueCreate(kAXValueTypeCGSize, &extent);
-  if (value == nullptr) return kAXErrorFailure;
-  const AXError result = AXUIElementSetAttributeValue(ax, kAXSizeAttribute, value);
-  CFRelease(value);
-  return result;
+  return setValue(element, kAXSizeAttribute, kAXValueTypeCGSize, &extent);
 }
 
 }  // namespace stowmere

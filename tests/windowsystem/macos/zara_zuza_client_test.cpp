@@ -6,6 +6,7 @@
 
 #include "model/errors.h"
 #include "platform/testing/virtual_clock.h"
+#include "support/failures.h"
 #include "windowsystem/window_system_contract.h"
 #include "world_macos_system.h"
 
@@ -62,15 +63,6 @@ class ZaraZuzaClientTest : public ::testing::Test {
  private:
   std::unique_ptr<MacosBackend> backend_;
 };
-
-std::string failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const StowmereError& error) {
-    return error.errorDescription();
-  }
-  return "no failure";
-}
 
 TEST_F(ZaraZuzaClientTest, DisplaysWithoutAUUIDAreLeftOutAndAnUnreadableListFails) {
   macos().displaysWithoutUUID = {
@@ -315,7 +307,7 @@ TEST_F(ZaraZuzaClientTest, SetFrameStopsAtTheFirstRefusal) {
       {"accepted",
        FrameResponse::accepts,
        FrameResponse::accepts,
-       "no failure",
+       "(no failure)",
        {"position " + n + " 40,30", "size " + n + " 1000×700", "position " + n + " 40,30"}},
       {"position refused",
        FrameResponse::refuses,
