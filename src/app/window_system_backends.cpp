@@ -3,6 +3,9 @@
 #include "model/localization.h"
 #include "windowsystem/sim/sim_backend.h"
 
+#ifdef __APPLE__
+#include "app/macos/apple_window_system.h"
+#endif
 #ifdef STOWMERE_WITH_X11
 #include "platform/linux/linux_texts.h"
 #include "windowsystem/x11/x11_backend.h"
@@ -33,6 +36,17 @@ std::function<WindowSystemBackend(const std::string&, const BackendEnvironment&)
 #endif
 }
 
+// The macOS row's connect where this build is for a Mac; empty otherwise.
+std::function<WindowSystemBackend(const std::string&, const BackendEnvironment&)> macosConnect() {
+#ifdef __APPLE__
+  return [](const std::string&, const BackendEnvironment& environment) {
+    return connectAppleWindowSystem(environment);
+  };
+#else
+  return {};
+#endif
+}
+
 constexpr bool builtForMacOS =
 #ifdef __APPLE__
     true;
@@ -52,10 +66,7 @@ std::optional<WindowSystemRequest> rowNamed(std::string_view identifier,
 
 WindowSystemBackendTable windowSystemBackends() {
   return {
-      {"macos",
-       false,
-       [](const std::string&) { return localized("macOS"); },
-       {},
+      {"macos", false, [](const std::string&) { return localized("macOS"); }, macosConnect(),
        localized("The macOS window system isn’t available in this build of Stowmere. "
                  "Use “--window-system sim:PATH” to work on a simulated desktop.")},
       {"x11", false, [](const std::string&) { return localized("X11"); }, x11Connect(),
