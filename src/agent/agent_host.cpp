@@ -102,7 +102,7 @@ class AgentHost::SocketBridge final : public LineSocketServer::Handler, public C
   RequestDispatcher* dispatcher_ = nullptr;
 };
 
-AgentHost::AgentHost(ListeningSocket socket, AppModel& model, SdEventLoop& loop,
+AgentHost::AgentHost(ListeningSocket socket, AppModel& model, MainLoop& loop,
                      const WindowSystemChoice& choice, const EnvironmentLookup& environment,
                      AgentOutput& output)
     : output_(output) {
@@ -122,7 +122,7 @@ AgentHost::~AgentHost() { output_.dispatcher_ = nullptr; }
 void AgentHost::modelChanged() { dispatcher_->modelChanged(); }
 void AgentHost::stop() { dispatcher_->stop(); }
 
-AgentShutdown::AgentShutdown(SdEventLoop& loop, AppModel& model, std::function<void()> stopping,
+AgentShutdown::AgentShutdown(MainLoop& loop, AppModel& model, std::function<void()> stopping,
                              std::function<void()> end)
     : model_(model), stopping_(std::move(stopping)), end_(std::move(end)) {
   loop.watchSignals({SIGINT, SIGTERM}, [this](int) { requestStop(); });

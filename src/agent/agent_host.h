@@ -20,10 +20,10 @@
 #include "app/window_system_backends.h"
 #include "model/errors.h"
 #include "platform/environment.h"
-#include "platform/linux/sd_event_loop.h"
-#include "platform/linux/unix_line_socket.h"
 #include "platform/logging.h"
+#include "platform/main_loop.h"
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/unix_line_socket.h"
 
 namespace stowmere::agent {
 
@@ -81,7 +81,7 @@ class AgentOutput {
 // a time. The seat's lock stays with the caller, held until the application has ended.
 class AgentHost {
  public:
-  AgentHost(ListeningSocket socket, AppModel& model, SdEventLoop& loop,
+  AgentHost(ListeningSocket socket, AppModel& model, MainLoop& loop,
             const WindowSystemChoice& choice, const EnvironmentLookup& environment,
             AgentOutput& output);
   ~AgentHost();
@@ -109,7 +109,7 @@ class AgentHost {
 // apply). `stopping` is called at the first request.
 class AgentShutdown {
  public:
-  AgentShutdown(SdEventLoop& loop, AppModel& model, std::function<void()> stopping,
+  AgentShutdown(MainLoop& loop, AppModel& model, std::function<void()> stopping,
                 std::function<void()> end);
   AgentShutdown(const AgentShutdown&) = delete;
   AgentShutdown& operator=(const AgentShutdown&) = delete;

@@ -13,7 +13,7 @@
 
 #include "app/application.h"
 #include "platform/linux/inotify_file_watching.h"
-#include "platform/linux/sd_event_loop.h"
+#include "platform/main_loop.h"
 #include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
@@ -55,14 +55,14 @@ class ApplicationSession {
   const WindowSystemChoice& windowSystemChoice() const {
     return application_->windowSystemChoice();
   }
-  SdEventLoop& loop() { return loop_; }
+  MainLoop& loop() { return loop_; }
   FileWatching& fileWatching() { return fileWatching_; }
   const EnvironmentLookup& environment() const { return environment_; }
 
  private:
   EnvironmentLookup environment_;
   SystemClock clock_;
-  SdEventLoop loop_;
+  MainLoop loop_;
   PosixFileSystem fileSystem_;
   PosixFileLocking fileLocking_;
   InotifyFileWatching fileWatching_{loop_};

@@ -8,7 +8,7 @@
 #include "app/agent_requests.h"
 #include "cli/model_session.h"
 #include "model/localization.h"
-#include "platform/linux/unix_line_socket.h"
+#include "platform/posix/unix_line_socket.h"
 #include "platform/locations.h"
 
 namespace stowmere::cli {

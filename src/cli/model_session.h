@@ -58,7 +58,7 @@ class ModelSession {
   // `stopping` is called at the first signal.
   void runAgent(std::function<void()> stopping = {});
   // The main loop, for signal watches and more descriptors, and the file watching over it.
-  SdEventLoop& loop() { return session_.loop(); }
+  MainLoop& loop() { return session_.loop(); }
   FileWatching& fileWatching() { return session_.fileWatching(); }
 
   // Prints the notice the command left, as `printOutcome` does.

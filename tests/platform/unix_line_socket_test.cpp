@@ -2,7 +2,7 @@
 // that is too long, a connection of another user (through the peer check's port), a client that
 // hangs up, and a stale socket file. Real time, briefly: labelled integration.
 
-#include "platform/linux/unix_line_socket.h"
+#include "platform/posix/unix_line_socket.h"
 
 #include <cstring>
 #include <gmock/gmock.h>

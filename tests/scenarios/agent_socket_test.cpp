@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "agent_fixture.h"
-#include "platform/linux/unix_line_socket.h"
+#include "platform/posix/unix_line_socket.h"
 
 namespace stowmere::testing {
 namespace {

@@ -26,7 +26,7 @@ void ThreadBackgroundRunner::run(std::function<Continuation()> work) {
 }
 
 void ThreadBackgroundRunner::workerLoop() {
-  // Signals are the main loop's to take (SdEventLoop::watchSignals); a worker that left them
+  // Signals are the main loop's to take (MainLoop::watchSignals); a worker that left them
   // unblocked would receive a SIGTERM itself and end the process without a clean exit.
   sigset_t all;
   sigfillset(&all);

@@ -10,7 +10,7 @@ constexpr int kRoundsPerWake = 64;
 
 }  // namespace
 
-SdEventDriver::SdEventDriver(SdEventLoop& loop, std::function<void(std::exception_ptr)> failed)
+SdEventDriver::SdEventDriver(MainLoop& loop, std::function<void(std::exception_ptr)> failed)
     : loop_(loop), failed_(std::move(failed)), notifier_(loop.descriptor(), QSocketNotifier::Read) {
   QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { runReady(); });
   // Timers are armed only when a round is prepared: one round at the start arms those set before.

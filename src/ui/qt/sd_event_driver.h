@@ -10,7 +10,7 @@
 
 #include <QSocketNotifier>
 
-#include "platform/linux/sd_event_loop.h"
+#include "platform/main_loop.h"
 
 namespace stowmere::qt {
 
@@ -18,7 +18,7 @@ class SdEventDriver {
  public:
   // `failed` receives what a task or callback of the loop threw (it must not unwind through Qt's
   // loop); the loop is no longer driven after that.
-  SdEventDriver(SdEventLoop& loop, std::function<void(std::exception_ptr)> failed);
+  SdEventDriver(MainLoop& loop, std::function<void(std::exception_ptr)> failed);
   SdEventDriver(const SdEventDriver&) = delete;
   SdEventDriver& operator=(const SdEventDriver&) = delete;
 
@@ -27,7 +27,7 @@ class SdEventDriver {
   void runReady();
 
  private:
-  SdEventLoop& loop_;
+  MainLoop& loop_;
   std::function<void(std::exception_ptr)> failed_;
   QSocketNotifier notifier_;
 };

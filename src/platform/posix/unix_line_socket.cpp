@@ -1,7 +1,8 @@
-#include "platform/linux/unix_line_socket.h"
+#include "platform/posix/unix_line_socket.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,32 @@ sockaddr_un addressOf(const std::filesystem::path& path) {
   return address;
 }
 
+#ifdef MSG_NOSIGNAL
+// A peer that went away must not end the process with SIGPIPE.
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#else
+// Where sends take no such flag (macOS), the socket itself is told (SO_NOSIGPIPE).
+constexpr int kNoSignal = 0;
+#endif
+
+// A socket of this process alone (closed on exec), non-blocking when asked, that never raises
+// SIGPIPE; -1 with errno set when it can't be made so.
+int prepared(int fd, bool nonBlocking) {
+  if (fd < 0) return fd;
+  const int flags = ::fcntl(fd, F_GETFL);
+  bool ok = ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0 && flags >= 0 &&
+            (!nonBlocking || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0);
+#ifdef SO_NOSIGPIPE
+  const int on = 1;
+  ok = ok && ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on) == 0;
+#endif
+  if (ok) return fd;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 // A line and what follows it, or nothing while no line feed has come.
 std::optional<std::string> takeLine(std::string& buffer) {
   const auto end = buffer.find('\n');
@@ -37,15 +64,22 @@ std::optional<std::string> takeLine(std::string& buffer) {
 }  // namespace
 
 bool SocketPeerCredentials::isThisUser(int socket) {
+#ifdef SO_PEERCRED
   ucred credentials{};
   socklen_t length = sizeof credentials;
   if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-  return credentials.uid == ::geteuid();
+  const uid_t peer = credentials.uid;
+#else
+  uid_t peer = 0;
+  gid_t group = 0;
+  if (::getpeereid(socket, &peer, &group) != 0) return false;
+#endif
+  return peer == ::geteuid();
 }
 
 ListeningSocket ListeningSocket::open(const std::filesystem::path& path) {
   const auto address = addressOf(path);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int fd = prepared(::socket(AF_UNIX, SOCK_STREAM, 0), true);
   if (fd < 0) throw SystemError::fromErrno(errno, "Opening the socket", path.string());
   auto fail = [&](std::string_view operation) {
     const int error = errno;
@@ -74,8 +108,8 @@ ListeningSocket::~ListeningSocket() {
   ::close(fd_);
 }
 
-LineSocketServer::LineSocketServer(SdEventLoop& loop, ListeningSocket socket,
-                                   PeerUserChecking& peers, std::string refusal, Limits limits)
+LineSocketServer::LineSocketServer(MainLoop& loop, ListeningSocket socket, PeerUserChecking& peers,
+                                   std::string refusal, Limits limits)
     : loop_(loop),
       socket_(std::move(socket)),
       peers_(peers),
@@ -103,12 +137,14 @@ LineSocketServer::Connection* LineSocketServer::find(ClientId client) {
 
 void LineSocketServer::accept() {
   while (true) {
-    const int fd = ::accept4(socket_.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN: no more waiting; other errors concern that one connection
+    const int accepted = ::accept(socket_.descriptor(), nullptr, nullptr);
+    if (accepted < 0) return;  // EAGAIN: no more waiting; other errors concern that one connection
+    const int fd = prepared(accepted, true);
+    if (fd < 0) continue;
     if (!peers_.isThisUser(fd)) {
       const auto line = refusal_ + "\n";
       [[maybe_unused]] const auto sent =
-          ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+          ::send(fd, line.data(), line.size(), kNoSignal | MSG_DONTWAIT);
       ::close(fd);
       continue;
     }
@@ -144,7 +180,7 @@ void LineSocketServer::close(ClientId client) {
 void LineSocketServer::flush(Connection& connection) {
   while (!connection.output.empty()) {
     const auto sent = ::send(connection.fd, connection.output.data(), connection.output.size(),
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                             kNoSignal | MSG_DONTWAIT);
     if (sent < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) connection.broken = true;
@@ -229,7 +265,7 @@ void LineSocketServer::drop(ClientId client) {
 std::optional<LineSocketClient> LineSocketClient::connect(const std::filesystem::path& path,
                                                           PeerUserChecking& peers) {
   const auto address = addressOf(path);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = prepared(::socket(AF_UNIX, SOCK_STREAM, 0), false);
   if (fd < 0) throw SystemError::fromErrno(errno, "Connecting to", path.string());
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     const int error = errno;
@@ -260,7 +296,7 @@ void LineSocketClient::send(std::string_view line) {
   text.push_back('\n');
   std::size_t done = 0;
   while (done < text.size()) {
-    const auto sent = ::send(fd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    const auto sent = ::send(fd_, text.data() + done, text.size() - done, kNoSignal);
     if (sent < 0) {
       if (errno == EINTR) continue;
       throw SystemError::fromErrno(errno, "Writing to", "the agent’s socket");

@@ -16,12 +16,13 @@
 #include <string_view>
 
 #include "model/errors.h"
-#include "platform/linux/sd_event_loop.h"
+#include "platform/main_loop.h"
 #include "platform/peer_credentials.h"
 
 namespace stowmere {
 
-// The kernel's word on a socket's peer (SO_PEERCRED): its user is this process's effective user.
+// The kernel's word on a socket's peer (SO_PEERCRED, getpeereid): its user is this process's
+// effective user.
 class SocketPeerCredentials final : public PeerUserChecking {
  public:
   bool isThisUser(int socket) override;
@@ -75,7 +76,7 @@ class LineSocketServer {
   };
 
   // `refusal` is the line sent to a connection from another user before it is closed.
-  LineSocketServer(SdEventLoop& loop, ListeningSocket socket, PeerUserChecking& peers,
+  LineSocketServer(MainLoop& loop, ListeningSocket socket, PeerUserChecking& peers,
                    std::string refusal, Limits limits);
   // Closes every connection (after a last attempt to send what is pending) and the socket.
   ~LineSocketServer();
@@ -108,7 +109,7 @@ class LineSocketServer {
   void drop(ClientId client);
   Connection* find(ClientId client);
 
-  SdEventLoop& loop_;
+  MainLoop& loop_;
   ListeningSocket socket_;
   PeerUserChecking& peers_;
   std::string refusal_;
