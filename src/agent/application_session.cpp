@@ -1,7 +1,9 @@
 #include "agent/application_session.h"
 
-#include "platform/linux/logind_session_events.h"
 #include "platform/locations.h"
+#ifdef __linux__
+#include "platform/linux/logind_session_events.h"
+#endif
 #include "telemetry/telemetry_configuration.h"
 
 namespace stowmere::agent {
@@ -9,9 +11,8 @@ namespace {
 
 // The build's telemetry settings beside this binary; empty when the binary's folder is unknown.
 std::filesystem::path telemetrySettingsBesideBinary() {
-  std::error_code error;
-  const auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
+  const auto binary = executablePath();
+  if (binary.empty()) return {};
   return binary.parent_path() / kTelemetrySettingsFileName;
 }
 
@@ -41,7 +42,13 @@ void ApplicationSession::start(SessionOptions options) {
   if (options.runsAgent) {
     configuration.telemetrySettingsFile = telemetrySettingsBesideBinary();
     platform.descriptors = &loop_;
+#ifdef __linux__
     platform.sessionEvents = [this] { return LogindSessionEvents::connect(loop_, environment_); };
+#endif
+#ifdef __APPLE__
+    // On a Mac wake and unlock come with the window system, and the app updates itself.
+    platform.softwareUpdates = &softwareUpdates_;
+#endif
   }
   application_ =
       std::make_unique<StowmereApplication>(std::move(configuration), std::move(platform));

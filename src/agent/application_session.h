@@ -1,10 +1,11 @@
 #pragma once
 
 // The application as a process on this machine builds it: over the real file system and its
-// locks, the system clock, the sd-event main loop, inotify file watching and a worker thread, and,
-// for the agent, the window system's display news and logind's wake and unlock. The command-line
-// tool's commands, `stowmere run` and the panel app all build theirs here, through the one
-// composition root.
+// locks, the system clock, the system's main loop (sd-event on Linux, poll(2) elsewhere), file
+// watching (inotify on Linux, a look at intervals elsewhere) and a worker thread, and, for the
+// agent, the window system's display news, wake and unlock (logind's on Linux; on a Mac they come
+// with the window system) and, on a Mac, Sparkle for updates. The command-line tool's commands,
+// `stowmere run` and the panel app all build theirs here, through the one composition root.
 
 #include <filesystem>
 #include <functional>
@@ -12,12 +13,19 @@
 #include <string>
 
 #include "app/application.h"
-#include "platform/linux/inotify_file_watching.h"
 #include "platform/main_loop.h"
 #include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/system_clock.h"
 #include "platform/posix/thread_background_runner.h"
+#ifdef __linux__
+#include "platform/linux/inotify_file_watching.h"
+#else
+#include "platform/posix/polling_file_watching.h"
+#endif
+#ifdef __APPLE__
+#include "updates/macos/sparkle_updater.h"
+#endif
 
 namespace stowmere::agent {
 
@@ -65,7 +73,14 @@ class ApplicationSession {
   MainLoop loop_;
   PosixFileSystem fileSystem_;
   PosixFileLocking fileLocking_;
+#ifdef __linux__
   InotifyFileWatching fileWatching_{loop_};
+#else
+  PollingFileWatching fileWatching_{loop_};
+#endif
+#ifdef __APPLE__
+  SparkleSoftwareUpdates softwareUpdates_;
+#endif
   ThreadBackgroundRunner background_{loop_};
   std::unique_ptr<StowmereApplication> application_;
 };

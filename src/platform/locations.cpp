@@ -6,6 +6,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
 
 #include "model/errors.h"
 #include "model/localization.h"
@@ -137,6 +140,21 @@ fs::path defaultAutostartDirectory(const EnvironmentLookup& environment,
     return withoutHome;
   }
   return xdgBase(environment, "XDG_CONFIG_HOME", ".config") / "autostart";
+}
+
+std::filesystem::path executablePath() {
+  std::error_code error;
+#ifdef __APPLE__
+  std::uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string path(size, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  auto resolved = fs::weakly_canonical(path, error);
+#else
+  auto resolved = fs::read_symlink("/proc/self/exe", error);
+#endif
+  return error ? fs::path{} : resolved;
 }
 
 }  // namespace stowmere

@@ -33,6 +33,9 @@ std::filesystem::path defaultConfigDirectory(const EnvironmentLookup& environmen
 std::filesystem::path defaultAutostartDirectory(const EnvironmentLookup& environment,
                                                 const std::filesystem::path& withoutHome);
 
+// This process's executable file; empty when the system can't tell.
+std::filesystem::path executablePath();
+
 // A folder for the agent's runtime files that is not safely this user's own: a symbolic link,
 // not a folder, or owned by someone else.
 class UnsafeRuntimeFolderError final : public DescribedFailure {
