@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "agent/agent_host.h"
-#include "app/linux/freedesktop_notifications.h"
+#include "app/desktop_notifications.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
 
@@ -33,7 +33,7 @@ ExitStatus run(const CommandContext& context) {
       [&](ModelSession& session) {
         // An agent on a desktop also shows its notifications there, where a notification
         // server runs.
-        const auto desktopNotifications = FreedesktopNotifications::connect(session.loop());
+        const auto desktopNotifications = connectDesktopNotifications(session.loop());
         output.alsoDeliverTo(desktopNotifications.get());
         agent::AgentHost host(std::move(seat->socket), session.model(), session.loop(),
                               session.windowSystemChoice(), context.environment, output);

@@ -10,6 +10,10 @@ namespace stowmere {
 
 class SystemUserNotificationService final : public UserNotificationDelivering {
  public:
+  // Whether this process can have the notification center at all: only an application bundle's
+  // process can (a bare command-line tool has none).
+  static bool isAvailable();
+
   // Posts through the application's current notification center and becomes its delegate, so
   // that a notification arriving while Stowmere is frontmost is still shown. Made once, before the
   // model, and kept as long as the application.

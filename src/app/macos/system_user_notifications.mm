@@ -29,6 +29,10 @@ struct SystemUserNotificationService::Center {
   StowmereNotificationCenterDelegate* delegate = [[StowmereNotificationCenterDelegate alloc] init];
 };
 
+bool SystemUserNotificationService::isAvailable() {
+  return NSBundle.mainBundle.bundleIdentifier != nil;
+}
+
 SystemUserNotificationService::SystemUserNotificationService()
     : center_(std::make_unique<Center>()) {
   center_->center.delegate = center_->delegate;

@@ -1,6 +1,6 @@
-// `stowmere-app`: the panel app on Linux. It is the agent of `stowmere run` — the same
-// application, the same socket, lock, automatic apply and printed lines — with the tray icon, the
-// panel and the restore overlay on top. The agent's sd-event loop runs inside Qt's.
+// `stowmere-app`: the panel app (Stowmere.app's executable on a Mac). It is the agent of `stowmere
+// run` — the same application, the same socket, lock, automatic apply and printed lines — with the
+// tray icon, the panel and the restore overlay on top. The agent's sd-event loop runs inside Qt's.
 
 #include <CLI/CLI.hpp>
 #include <csignal>
@@ -16,18 +16,20 @@
 #include "agent/agent_host.h"
 #include "agent/application_session.h"
 #include "agent/command_line_options.h"
+#include "app/desktop_notifications.h"
 #include "app/launch_at_login.h"
-#include "app/linux/freedesktop_notifications.h"
 #include "model/errors.h"
+#ifdef __linux__
 #include "platform/linux/portal_display_options.h"
+#endif
 #include "platform/logging.h"
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/panel_model.h"
 #include "ui/panel/restore_transition_controller.h"
+#include "ui/qt/main_loop_driver.h"
 #include "ui/qt/overlay_windows.h"
 #include "ui/qt/panel_bridge.h"
 #include "ui/qt/qml_self_test.h"
-#include "ui/qt/sd_event_driver.h"
 #include "ui/qt/setup_bridge.h"
 #include "ui/qt/setup_windows.h"
 #include "ui/qt/tray_status_item.h"
@@ -108,7 +110,11 @@ int runApp(const AppOptions& options) {
   const std::unique_ptr<OverlayDesktopIntegrating> overlayDesktop;
 #endif
   // Less motion and less transparency as the desktop's settings ask, where a portal tells them.
+#ifdef __linux__
   const auto displayOptions = PortalDisplayOptions::connect(session.loop());
+#else
+  const std::unique_ptr<DisplayOptionsReading> displayOptions;
+#endif
   OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"), overlayDesktop.get(),
                          displayOptions.get());
   ui::RestoreTransitionController transition(overlay, session.loop());
@@ -116,7 +122,7 @@ int runApp(const AppOptions& options) {
 
   // Notifications go to the desktop's notification server where the session has one, and are
   // printed either way.
-  const auto desktopNotifications = FreedesktopNotifications::connect(session.loop());
+  const auto desktopNotifications = connectDesktopNotifications(session.loop());
   agent::AgentOutput output(std::cout, false);
   output.alsoDeliverTo(desktopNotifications.get());
   ServiceReplacements replacements;
@@ -198,7 +204,7 @@ int runApp(const AppOptions& options) {
     setup.startDiagnosticsObservation();
     std::cerr << model.state().runtimeMessage << '\n';
 
-    SdEventDriver driver(session.loop(), [&failure](std::exception_ptr thrown) {
+    MainLoopDriver driver(session.loop(), [&failure](std::exception_ptr thrown) {
       failure = thrown;
       QCoreApplication::exit(1);
     });

@@ -24,7 +24,7 @@ PanelWorld::PanelWorld()
   auto options = demoDesktopSession(folder_.path());
   options.replacements.preferences = &preferences_;
   session_ = std::make_unique<agent::ApplicationSession>(std::move(options), processEnvironment());
-  driver_ = std::make_unique<qt::SdEventDriver>(
+  driver_ = std::make_unique<qt::MainLoopDriver>(
       session_->loop(), [](const std::exception_ptr& error) { std::rethrow_exception(error); });
   bridge_ = std::make_unique<qt::PanelBridge>(model(), session_->loop());
   model().setChangeHandler([this] { bridge_->modelChanged(); });

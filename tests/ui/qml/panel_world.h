@@ -12,7 +12,7 @@
 #include "app/preferences.h"
 #include "support/temporary_folder.h"
 #include "ui/qt/panel_bridge.h"
-#include "ui/qt/sd_event_driver.h"
+#include "ui/qt/main_loop_driver.h"
 
 namespace stowmere::testing {
 
@@ -35,7 +35,7 @@ class PanelWorld {
   TemporaryFolder folder_;
   InMemoryPreferences preferences_;
   std::unique_ptr<agent::ApplicationSession> session_;
-  std::unique_ptr<qt::SdEventDriver> driver_;
+  std::unique_ptr<qt::MainLoopDriver> driver_;
   std::unique_ptr<qt::PanelBridge> bridge_;
 };
 

@@ -15,7 +15,7 @@
 #include "support/temporary_folder.h"
 #include "ui/qml/panel_world.h"
 #include "ui/qt/panel_bridge.h"
-#include "ui/qt/sd_event_driver.h"
+#include "ui/qt/main_loop_driver.h"
 #include "ui/qt/setup_bridge.h"
 #include "update_test_settings.h"
 #include "updates/app_update_controller.h"
@@ -64,7 +64,7 @@ class SetupWorld : public QObject {
           if (name == "XDG_CONFIG_HOME") return home + "/xdg-config";
           return processEnvironment()(name);
         });
-    driver_ = std::make_unique<qt::SdEventDriver>(
+    driver_ = std::make_unique<qt::MainLoopDriver>(
         session_->loop(), [](const std::exception_ptr& error) { std::rethrow_exception(error); });
     panel_ = std::make_unique<qt::PanelBridge>(model(), session_->loop());
     setup_ = std::make_unique<qt::SetupBridge>(model(), session_->loop(),
@@ -146,7 +146,7 @@ class SetupWorld : public QObject {
   RecordingSettingsWindow settingsWindow_;
   RecordingPromptWindow promptWindow_;
   std::unique_ptr<agent::ApplicationSession> session_;
-  std::unique_ptr<qt::SdEventDriver> driver_;
+  std::unique_ptr<qt::MainLoopDriver> driver_;
   std::unique_ptr<qt::PanelBridge> panel_;
   std::unique_ptr<qt::SetupBridge> setup_;
   QVariantList answers_;

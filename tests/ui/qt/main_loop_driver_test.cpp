@@ -1,7 +1,7 @@
 // The sd-event loop driven from Qt's event loop, in real time (briefly): integration tests, like
 // the loop's own.
 
-#include "ui/qt/sd_event_driver.h"
+#include "ui/qt/main_loop_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
-class SdEventDriverTest : public ::testing::Test {
+class MainLoopDriverTest : public ::testing::Test {
  protected:
   // Runs Qt's loop until something quits it; a loop that is still running after five seconds is
   // a failure (the driven loop never ran what it was given).
@@ -42,7 +42,7 @@ class SdEventDriverTest : public ::testing::Test {
   SdEventLoop loop_;
 };
 
-TEST_F(SdEventDriverTest, RunsTasksTimersDescriptorsAndPostsFromOtherThreadsInsideQt) {
+TEST_F(MainLoopDriverTest, RunsTasksTimersDescriptorsAndPostsFromOtherThreadsInsideQt) {
   std::vector<std::string> ran;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
@@ -59,17 +59,17 @@ TEST_F(SdEventDriverTest, RunsTasksTimersDescriptorsAndPostsFromOtherThreadsInsi
     ran.push_back("readable");
     loop_.unwatch(fds[0]);
   });
-  SdEventDriver driver(loop_, [](std::exception_ptr) { ADD_FAILURE() << "nothing throws"; });
+  MainLoopDriver driver(loop_, [](std::exception_ptr) { ADD_FAILURE() << "nothing throws"; });
   exec();
   EXPECT_THAT(ran, ElementsAre("posted", "readable", "timer"));
   ::close(fds[0]);
   ::close(fds[1]);
 }
 
-TEST_F(SdEventDriverTest, ATaskThatThrowsIsHandedOverAndStopsTheDrivenLoop) {
+TEST_F(MainLoopDriverTest, ATaskThatThrowsIsHandedOverAndStopsTheDrivenLoop) {
   std::string failure;
   bool ranAfter = false;
-  SdEventDriver driver(loop_, [&](std::exception_ptr thrown) {
+  MainLoopDriver driver(loop_, [&](std::exception_ptr thrown) {
     try {
       std::rethrow_exception(thrown);
     } catch (const std::runtime_error& error) {
@@ -85,14 +85,14 @@ TEST_F(SdEventDriverTest, ATaskThatThrowsIsHandedOverAndStopsTheDrivenLoop) {
 }
 
 // A task that keeps posting itself keeps the loop busy, but Qt's own timers still fire.
-TEST_F(SdEventDriverTest, ABusyLoopLeavesQtItsTurn) {
+TEST_F(MainLoopDriverTest, ABusyLoopLeavesQtItsTurn) {
   int rounds = 0;
   std::function<void()> again = [&] {
     ++rounds;
     loop_.post(again);
   };
   loop_.post(again);
-  SdEventDriver driver(loop_, [](std::exception_ptr) { ADD_FAILURE() << "nothing throws"; });
+  MainLoopDriver driver(loop_, [](std::exception_ptr) { ADD_FAILURE() << "nothing throws"; });
   QTimer::singleShot(50ms, [] { QCoreApplication::quit(); });
   exec();
   EXPECT_GT(rounds, 1);
