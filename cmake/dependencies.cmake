@@ -9,9 +9,12 @@ find_package(Threads REQUIRED)
 # Telemetry: libcurl uploads, SQLite keeps the unsent events.
 find_package(CURL 7.85 REQUIRED)
 find_package(SQLite3 3.31 REQUIRED)
-# Debian ships no CMake package for libsystemd; pkg-config finds it.
+# Linux's main loop, bus and session news come from libsystemd. Debian ships no CMake package for
+# it; pkg-config finds it. Other systems (macOS) use the POSIX main loop and their own services.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+endif()
 
 # The X11 window system (src/windowsystem/x11/) is built on Linux when XCB with its RandR, EWMH
 # and ICCCM helpers is there; without them the build still works and `--window-system x11` says
