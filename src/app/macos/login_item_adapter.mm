@@ -5,6 +5,7 @@
 
 #import <Foundation/Foundation.h>
 #import <ServiceManagement/ServiceManagement.h>
+#include <optional>
 
 #include "platform/macos/cocoa_errors.h"
 
@@ -21,6 +22,17 @@ static_assert(sameStatus(SMAppServiceStatusRequiresApproval,
                          LoginItemServiceStatus::requiresApproval));
 static_assert(sameStatus(SMAppServiceStatusNotFound, LoginItemServiceStatus::notFound));
 
+// Runs one change of the login item; its failure is thrown once the call's objects are released.
+template <typename Change>
+void change(Change call) {
+  std::optional<SystemError> failure;
+  @autoreleasepool {
+    NSError* __autoreleasing error = nil;
+    if (!call(&error)) failure = systemError(error);
+  }
+  if (failure) throw *failure;
+}
+
 }  // namespace
 
 LaunchAtLoginStatus SystemLaunchAtLoginService::status() {
@@ -28,17 +40,15 @@ LaunchAtLoginStatus SystemLaunchAtLoginService::status() {
 }
 
 void SystemLaunchAtLoginService::registerLoginItem() {
-  @autoreleasepool {
-    NSError* error = nil;
-    if (![SMAppService.mainAppService registerAndReturnError:&error]) throw systemError(error);
-  }
+  change([](NSError* __autoreleasing* error) {
+    return [SMAppService.mainAppService registerAndReturnError:error];
+  });
 }
 
 void SystemLaunchAtLoginService::unregisterLoginItem() {
-  @autoreleasepool {
-    NSError* error = nil;
-    if (![SMAppService.mainAppService unregisterAndReturnError:&error]) throw systemError(error);
-  }
+  change([](NSError* __autoreleasing* error) {
+    return [SMAppService.mainAppService unregisterAndReturnError:error];
+  });
 }
 
 void SystemLaunchAtLoginService::openLoginItemSettings() {

@@ -8,6 +8,7 @@
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/cocoa_errors.h"
+#include "platform/macos/foundation_text.h"
 #include "platform/macos/system_callbacks.h"
 
 namespace stowmere {
@@ -31,8 +32,8 @@ bool AXAccessibilityAccess::requestTrust() {
 bool WorkspaceSystemSettings::openSystemSettings(Completion completion) {
   @autoreleasepool {
     NSWorkspace* workspace = NSWorkspace.sharedWorkspace;
-    NSURL* application = [workspace
-        URLForApplicationWithBundleIdentifier:[NSString stringWithUTF8String:kBundleIdentifier]];
+    NSURL* application =
+        [workspace URLForApplicationWithBundleIdentifier:nsString(kBundleIdentifier)];
     if (application == nil) return false;
     [workspace openApplicationAtURL:application
                       configuration:[NSWorkspaceOpenConfiguration configuration]

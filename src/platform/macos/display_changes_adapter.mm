@@ -2,6 +2,8 @@
 
 #include "platform/macos/display_changes_adapter.h"
 
+#include <utility>
+
 #import <AppKit/AppKit.h>
 
 #include "platform/macos/notification_observers.h"
