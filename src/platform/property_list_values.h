@@ -20,7 +20,7 @@ struct PropertyListScalar {
   bool boolean = false;
   std::int64_t integer = 0;
   double real = 0;
-  std::string text;
+  std::string text = {};
   friend bool operator==(const PropertyListScalar&, const PropertyListScalar&) = default;
 };
 

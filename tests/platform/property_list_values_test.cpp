@@ -10,32 +10,6 @@ namespace {
 
 using Kind = PropertyListScalar::Kind;
 
-PropertyListScalar scalar(Kind kind) {
-  PropertyListScalar value;
-  value.kind = kind;
-  return value;
-}
-PropertyListScalar boolean(bool flag) {
-  auto value = scalar(Kind::boolean);
-  value.boolean = flag;
-  return value;
-}
-PropertyListScalar integer(std::int64_t number) {
-  auto value = scalar(Kind::integer);
-  value.integer = number;
-  return value;
-}
-PropertyListScalar real(double number) {
-  auto value = scalar(Kind::real);
-  value.real = number;
-  return value;
-}
-PropertyListScalar text(std::string words) {
-  auto value = scalar(Kind::text);
-  value.text = std::move(words);
-  return value;
-}
-
 TEST(PropertyListValuesTest, EachKindAsOwnAndAsForeignPreference) {
   struct Case {
     const char* what;
@@ -45,14 +19,20 @@ TEST(PropertyListValuesTest, EachKindAsOwnAndAsForeignPreference) {
   };
   constexpr std::int64_t large = std::int64_t{1} << 40;
   const Case cases[] = {
-      {"absent", scalar(Kind::absent), std::nullopt, std::monostate{}},
-      {"true", boolean(true), PreferenceValue(true), true},
-      {"false", boolean(false), PreferenceValue(false), false},
-      {"integer", integer(3), PreferenceValue(std::int64_t{3}), 3.0},
-      {"large integer", integer(large), PreferenceValue(large), static_cast<double>(large)},
-      {"real", real(0.5), PreferenceValue(0.5), 0.5},
-      {"text", text("no"), PreferenceValue(std::string("no")), std::string("no")},
-      {"date", scalar(Kind::other), std::nullopt, UnsupportedPreferenceType{}},
+      {"absent", {.kind = Kind::absent}, std::nullopt, std::monostate{}},
+      {"true", {.kind = Kind::boolean, .boolean = true}, PreferenceValue(true), true},
+      {"false", {.kind = Kind::boolean, .boolean = false}, PreferenceValue(false), false},
+      {"integer", {.kind = Kind::integer, .integer = 3}, PreferenceValue(std::int64_t{3}), 3.0},
+      {"large integer",
+       {.kind = Kind::integer, .integer = large},
+       PreferenceValue(large),
+       static_cast<double>(large)},
+      {"real", {.kind = Kind::real, .real = 0.5}, PreferenceValue(0.5), 0.5},
+      {"text",
+       {.kind = Kind::text, .text = "no"},
+       PreferenceValue(std::string("no")),
+       std::string("no")},
+      {"date", {.kind = Kind::other}, std::nullopt, UnsupportedPreferenceType{}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(preferenceValue(c.scalar), c.own) << c.what;

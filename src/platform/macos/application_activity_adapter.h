@@ -1,27 +1,19 @@
 #pragma once
 
-#include <memory>
-
 #include "platform/application_activity.h"
+#include "platform/macos/notification_observers.h"
 
 namespace stowmere {
-
-class NotificationObservers;
 
 // NSApplication's did-become-active and NSWindow's did-become-key notifications behind the
 // application-activity port (Apple only), delivered on the main thread.
 class AppKitApplicationActivity final : public ApplicationActivityNotifying {
  public:
-  AppKitApplicationActivity();
-  ~AppKitApplicationActivity() override;
-  AppKitApplicationActivity(const AppKitApplicationActivity&) = delete;
-  AppKitApplicationActivity& operator=(const AppKitApplicationActivity&) = delete;
-
   void start(std::function<void()> activated) override;
-  void stop() override;
+  void stop() override { observers_.removeAll(); }
 
  private:
-  std::unique_ptr<NotificationObservers> observers_;
+  NotificationObservers observers_;
 };
 
 }  // namespace stowmere

@@ -4,22 +4,16 @@
 
 #import <AppKit/AppKit.h>
 
-#include "platform/macos/notification_observers.h"
+#include "platform/macos/foundation_text.h"
 
 namespace stowmere {
 
-AppKitApplicationActivity::AppKitApplicationActivity()
-    : observers_(std::make_unique<NotificationObservers>()) {}
-
-AppKitApplicationActivity::~AppKitApplicationActivity() = default;
-
 void AppKitApplicationActivity::start(std::function<void()> activated) {
-  observers_->removeAll();
-  NSNotificationCenter* center = NSNotificationCenter.defaultCenter;
-  observers_->observe(center, NSApplicationDidBecomeActiveNotification, activated);
-  observers_->observe(center, NSWindowDidBecomeKeyNotification, activated);
+  observers_.removeAll();
+  observers_.observe(NotificationCenter::application,
+                     utf8String(NSApplicationDidBecomeActiveNotification), activated);
+  observers_.observe(NotificationCenter::application, utf8String(NSWindowDidBecomeKeyNotification),
+                     activated);
 }
-
-void AppKitApplicationActivity::stop() { observers_->removeAll(); }
 
 }  // namespace stowmere

@@ -6,21 +6,15 @@
 
 #import <AppKit/AppKit.h>
 
-#include "platform/macos/notification_observers.h"
+#include "platform/macos/foundation_text.h"
 
 namespace stowmere {
 
-ScreenParameterChanges::ScreenParameterChanges()
-    : observers_(std::make_unique<NotificationObservers>()) {}
-
-ScreenParameterChanges::~ScreenParameterChanges() = default;
-
 void ScreenParameterChanges::start(std::function<void()> changed) {
-  observers_->removeAll();
-  observers_->observe(NSNotificationCenter.defaultCenter,
-                      NSApplicationDidChangeScreenParametersNotification, std::move(changed));
+  observers_.removeAll();
+  observers_.observe(NotificationCenter::application,
+                     utf8String(NSApplicationDidChangeScreenParametersNotification),
+                     std::move(changed));
 }
-
-void ScreenParameterChanges::stop() { observers_->removeAll(); }
 
 }  // namespace stowmere

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <memory>
-
+#include "platform/macos/notification_observers.h"
 #include "platform/workspace_events.h"
 
 namespace stowmere {
-
-class NotificationObservers;
 
 // The session's news behind the workspace-events port (Apple only): the workspace's did-wake
 // notification is a wake; the workspace's session-did-become-active notification (the user
@@ -14,16 +11,11 @@ class NotificationObservers;
 // unlocked the screen) are the session becoming active again. All arrive on the main thread.
 class AppKitWorkspaceEvents final : public WorkspaceEventNotifying {
  public:
-  AppKitWorkspaceEvents();
-  ~AppKitWorkspaceEvents() override;
-  AppKitWorkspaceEvents(const AppKitWorkspaceEvents&) = delete;
-  AppKitWorkspaceEvents& operator=(const AppKitWorkspaceEvents&) = delete;
-
   void start(std::function<void(WorkspaceEvent)> handler) override;
-  void stop() override;
+  void stop() override { observers_.removeAll(); }
 
  private:
-  std::unique_ptr<NotificationObservers> observers_;
+  NotificationObservers observers_;
 };
 
 }  // namespace stowmere

@@ -6,26 +6,19 @@
 
 #import <AppKit/AppKit.h>
 
-#include "platform/macos/notification_observers.h"
+#include "platform/macos/foundation_text.h"
 
 namespace stowmere {
 
-AppKitWorkspaceEvents::AppKitWorkspaceEvents()
-    : observers_(std::make_unique<NotificationObservers>()) {}
-
-AppKitWorkspaceEvents::~AppKitWorkspaceEvents() = default;
-
 void AppKitWorkspaceEvents::start(std::function<void(WorkspaceEvent)> handler) {
-  observers_->removeAll();
-  NSNotificationCenter* workspace = NSWorkspace.sharedWorkspace.notificationCenter;
-  observers_->observe(workspace, NSWorkspaceDidWakeNotification,
-                      [handler] { handler(WorkspaceEvent::wake); });
-  observers_->observe(workspace, NSWorkspaceSessionDidBecomeActiveNotification,
-                      [handler] { handler(WorkspaceEvent::sessionActive); });
-  observers_->observe(NSDistributedNotificationCenter.defaultCenter, @"com.apple.screenIsUnlocked",
-                      [handler] { handler(WorkspaceEvent::sessionActive); });
+  observers_.removeAll();
+  observers_.observe(NotificationCenter::workspace, utf8String(NSWorkspaceDidWakeNotification),
+                     [handler] { handler(WorkspaceEvent::wake); });
+  observers_.observe(NotificationCenter::workspace,
+                     utf8String(NSWorkspaceSessionDidBecomeActiveNotification),
+                     [handler] { handler(WorkspaceEvent::sessionActive); });
+  observers_.observe(NotificationCenter::distributed, "com.apple.screenIsUnlocked",
+                     [handler] { handler(WorkspaceEvent::sessionActive); });
 }
-
-void AppKitWorkspaceEvents::stop() { observers_->removeAll(); }
 
 }  // namespace stowmere
