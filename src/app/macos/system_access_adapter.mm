@@ -4,6 +4,7 @@
 #include "app/macos/system_access_adapter.h"
 
 #include <ApplicationServices/ApplicationServices.h>
+#include <exception>
 
 #import <AppKit/AppKit.h>
 
@@ -15,7 +16,7 @@ namespace stowmere {
 namespace {
 
 void finish(const SystemSettingsOpening::Completion& completion, NSError* error) {
-  completion(error == nil ? nullptr : std::make_exception_ptr(systemError(error)));
+  completion(error == nil ? std::exception_ptr() : std::make_exception_ptr(systemError(error)));
 }
 
 }  // namespace
