@@ -21,6 +21,16 @@ LaunchAtLoginStatus LaunchAtLoginServicing::setEnabled(bool enabled) {
   return status();
 }
 
+LaunchAtLoginStatus launchAtLoginStatus(std::int64_t serviceStatus) {
+  switch (static_cast<LoginItemServiceStatus>(serviceStatus)) {
+    case LoginItemServiceStatus::notRegistered: return LaunchAtLoginStatus::disabled;
+    case LoginItemServiceStatus::enabled: return LaunchAtLoginStatus::enabled;
+    case LoginItemServiceStatus::requiresApproval: return LaunchAtLoginStatus::requiresApproval;
+    case LoginItemServiceStatus::notFound: break;
+  }
+  return LaunchAtLoginStatus::unavailable;
+}
+
 XdgAutostartLoginItem::XdgAutostartLoginItem(FileSystemAccessing& fileSystem,
                                              std::filesystem::path autostartFolder,
                                              std::string command)

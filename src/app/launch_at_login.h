@@ -2,6 +2,7 @@
 
 // "Open at Login": whether Stowmere starts with the user's session.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,19 @@ class LaunchAtLoginServicing {
   // status read again afterwards; fails with the system's error.
   LaunchAtLoginStatus setEnabled(bool enabled);
 };
+
+// The status the system's login-item service reports for the application (SMAppService on
+// macOS), numbered as the system numbers it.
+enum class LoginItemServiceStatus : std::int64_t {
+  notRegistered = 0,
+  enabled = 1,
+  requiresApproval = 2,
+  notFound = 3
+};
+
+// What the service's status means to the model: not registered is disabled, enabled and approval
+// pending are themselves, and not found, or a status this build doesn't know, is unavailable.
+LaunchAtLoginStatus launchAtLoginStatus(std::int64_t serviceStatus);
 
 // A program's path as one argument of a desktop entry's Exec line: as it is when it needs no
 // quoting, otherwise between double quotes with ", `, $ and \ escaped, and every backslash doubled

@@ -22,6 +22,28 @@ struct ScreenDescription {
   friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
 };
 
+// A screen as AppKit reports it, before it becomes a `ScreenDescription`: frames in global points
+// with the origin at the bottom-left corner of the primary screen (the first one) and y growing
+// upwards; the display number and UUID only when the screen has them.
+struct ReportedScreen {
+  std::optional<std::uint32_t> displayNumber;
+  std::optional<std::string> uuid;
+  std::string localizedName;
+  WindowFrame frame;
+  WindowFrame visibleFrame;
+  double backingScaleFactor = 1.0;
+  friend bool operator==(const ReportedScreen&, const ReportedScreen&) = default;
+};
+
+// `frame` in bottom-left coordinates turned into top-left ones, where `primaryFrame` (in the same
+// bottom-left coordinates) is the screen whose top-left corner becomes the origin.
+WindowFrame topLeftFrame(const WindowFrame& frame, const WindowFrame& primaryFrame);
+
+// The reported screens in the port's terms, in the same order, with both frames turned into
+// top-left coordinates relative to the first screen. A screen without a display number is left
+// out: nothing could refer to it.
+std::vector<ScreenDescription> describeReportedScreens(const std::vector<ReportedScreen>& screens);
+
 class ScreenReading {
  public:
   virtual ~ScreenReading() = default;

@@ -1,5 +1,5 @@
 // The model's ports with their Linux adapters: preferences in a JSON file, the XDG autostart
-// entry, and the choice of window system.
+// entry, and the choice of window system; what the macOS login-item service's status means.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -70,6 +70,17 @@ TEST(PreferenceValueTest, BooleanReadingOfStoredValues) {
   };
   for (const auto& [value, expected] : cases) {
     EXPECT_EQ(booleanValue(value), expected) << ::testing::PrintToString(value.index());
+  }
+}
+
+TEST(LoginItemServiceStatusTest, TheSystemsStatusesAsTheModelsAndUnknownOnesAsUnavailable) {
+  const std::vector<std::pair<std::int64_t, LaunchAtLoginStatus>> cases = {
+      {0, LaunchAtLoginStatus::disabled},         {1, LaunchAtLoginStatus::enabled},
+      {2, LaunchAtLoginStatus::requiresApproval}, {3, LaunchAtLoginStatus::unavailable},
+      {4, LaunchAtLoginStatus::unavailable},      {-1, LaunchAtLoginStatus::unavailable},
+  };
+  for (const auto& [serviceStatus, expected] : cases) {
+    EXPECT_EQ(launchAtLoginStatus(serviceStatus), expected) << serviceStatus;
   }
 }
 

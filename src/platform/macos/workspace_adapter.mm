@@ -7,12 +7,11 @@
 
 #import <AppKit/AppKit.h>
 
+#include "platform/macos/foundation_text.h"
+#include "platform/macos/system_callbacks.h"
+
 namespace stowmere {
 namespace {
-
-NSString* toNSString(const std::string& text) {
-  return [NSString stringWithUTF8String:text.c_str()];
-}
 
 NSWorkspaceOpenConfiguration* openConfiguration(const WorkspaceOpenConfiguration& configuration) {
   NSWorkspaceOpenConfiguration* result = [NSWorkspaceOpenConfiguration configuration];
@@ -23,23 +22,22 @@ NSWorkspaceOpenConfiguration* openConfiguration(const WorkspaceOpenConfiguration
 }
 
 NSURL* fileURL(const std::filesystem::path& path) {
-  return [NSURL fileURLWithPath:toNSString(path.string())];
+  return [NSURL fileURLWithPath:nsString(path.string())];
 }
 
 }  // namespace
 
 bool AppKitWorkspace::isApplicationRunning(const std::string& bundleIdentifier) {
   @autoreleasepool {
-    return
-        [NSRunningApplication runningApplicationsWithBundleIdentifier:toNSString(bundleIdentifier)]
-            .count > 0;
+    return [NSRunningApplication runningApplicationsWithBundleIdentifier:nsString(bundleIdentifier)]
+               .count > 0;
   }
 }
 
 std::optional<std::string> AppKitWorkspace::applicationURL(const std::string& bundleIdentifier) {
   @autoreleasepool {
     NSURL* url = [NSWorkspace.sharedWorkspace
-        URLForApplicationWithBundleIdentifier:toNSString(bundleIdentifier)];
+        URLForApplicationWithBundleIdentifier:nsString(bundleIdentifier)];
     if (url == nil) return std::nullopt;
     return std::string(url.absoluteString.UTF8String);
   }
@@ -50,12 +48,11 @@ void AppKitWorkspace::openApplication(const std::string& applicationURL,
                                       OpenCompletion completion) {
   @autoreleasepool {
     __block OpenCompletion handler = std::move(completion);
-    [NSWorkspace.sharedWorkspace
-        openApplicationAtURL:[NSURL URLWithString:toNSString(applicationURL)]
-               configuration:openConfiguration(configuration)
-           completionHandler:^(NSRunningApplication* app, NSError* error) {
-             handler(app != nil && error == nil);
-           }];
+    [NSWorkspace.sharedWorkspace openApplicationAtURL:[NSURL URLWithString:nsString(applicationURL)]
+                                        configuration:openConfiguration(configuration)
+                                    completionHandler:^(NSRunningApplication* app, NSError* error) {
+                                      callFromSystem(handler, app != nil && error == nil);
+                                    }];
   }
 }
 
@@ -65,13 +62,13 @@ void AppKitWorkspace::openURLs(const std::vector<std::string>& urls,
                                OpenCompletion completion) {
   @autoreleasepool {
     NSMutableArray<NSURL*>* list = [NSMutableArray array];
-    for (const auto& url : urls) [list addObject:[NSURL URLWithString:toNSString(url)]];
+    for (const auto& url : urls) [list addObject:[NSURL URLWithString:nsString(url)]];
     __block OpenCompletion handler = std::move(completion);
     [NSWorkspace.sharedWorkspace openURLs:list
-                     withApplicationAtURL:[NSURL URLWithString:toNSString(applicationURL)]
+                     withApplicationAtURL:[NSURL URLWithString:nsString(applicationURL)]
                             configuration:openConfiguration(configuration)
                         completionHandler:^(NSRunningApplication* app, NSError* error) {
-                          handler(app != nil && error == nil);
+                          callFromSystem(handler, app != nil && error == nil);
                         }];
   }
 }
@@ -95,7 +92,7 @@ std::optional<std::filesystem::path> AppKitFolderInspector::resolvedPath(
 bool AppKitFolderInspector::isExistingDirectory(const std::filesystem::path& path) {
   @autoreleasepool {
     BOOL isDirectory = NO;
-    const BOOL exists = [NSFileManager.defaultManager fileExistsAtPath:toNSString(path.string())
+    const BOOL exists = [NSFileManager.defaultManager fileExistsAtPath:nsString(path.string())
                                                            isDirectory:&isDirectory];
     return exists && isDirectory;
   }
