@@ -5,16 +5,21 @@
 #include "platform/linux/logind_session_events.h"
 #endif
 #include "telemetry/telemetry_configuration.h"
+#ifdef __APPLE__
+#include "telemetry/macos/bundle_telemetry_settings.h"
+#endif
 
 namespace stowmere::agent {
 namespace {
 
+#ifndef __APPLE__
 // The build's telemetry settings beside this binary; empty when the binary's folder is unknown.
 std::filesystem::path telemetrySettingsBesideBinary() {
   const auto binary = executablePath();
   if (binary.empty()) return {};
   return binary.parent_path() / kTelemetrySettingsFileName;
 }
+#endif
 
 }  // namespace
 
@@ -40,7 +45,11 @@ void ApplicationSession::start(SessionOptions options) {
   // Only the agent watches for display changes, wake and unlock: a one-shot command opens neither
   // the window system's connection for that news nor the system bus.
   if (options.runsAgent) {
+#ifdef __APPLE__
+    configuration.telemetrySettingsValues = mainBundleTelemetrySettings();
+#else
     configuration.telemetrySettingsFile = telemetrySettingsBesideBinary();
+#endif
     platform.descriptors = &loop_;
 #ifdef __linux__
     platform.sessionEvents = [this] { return LogindSessionEvents::connect(loop_, environment_); };

@@ -4,6 +4,12 @@
 #include "platform/locations.h"
 #include "storage/profile_store.h"
 #include "telemetry/product_telemetry_service.h"
+#ifdef __APPLE__
+#include "app/macos/login_item_adapter.h"
+#include "app/macos/system_access_adapter.h"
+#include "platform/macos/application_activity_adapter.h"
+#include "platform/macos/preferences_adapter.h"
+#endif
 
 namespace stowmere {
 namespace {
@@ -91,8 +97,10 @@ std::unique_ptr<ProductTelemetryServicing> buildTelemetry(
     const ApplicationConfiguration& configuration, const PlatformServices& platform) {
   ProductTelemetrySettings settings;
   settings.settingsFile = configuration.telemetrySettingsFile;
+  settings.settingsValues = configuration.telemetrySettingsValues;
   settings.dataFolder = configuration.telemetryDataDirectory;
-  if (!settings.settingsFile.empty() && settings.dataFolder.empty()) {
+  const bool hasSettings = !settings.settingsFile.empty() || settings.settingsValues;
+  if (hasSettings && settings.dataFolder.empty()) {
     try {
       settings.dataFolder =
           defaultApplicationDataDirectory(platform.environment, nativeLocationConvention());
@@ -119,7 +127,9 @@ Port& serviceOr(Port* replacement, std::unique_ptr<Port>& slot, Arguments&&... a
 // The application's own services where nothing replaced them. On Linux the command-line tool runs
 // without notifications or an overlay (it prints its results), and with telemetry only where the
 // configuration names the build's settings; X11 needs no permission and keeps its Desktops in
-// order.
+// order. A Mac keeps the preferences in the user defaults (unless a folder for them is given),
+// the login item with the system, asks for accessibility permission, opens System Settings and
+// reads whether the Dock rearranges Spaces.
 struct StowmereApplication::OwnServices {
   std::unique_ptr<PreferencesStoring> preferences;
   std::unique_ptr<UserNotificationDelivering> notifications;
@@ -130,6 +140,10 @@ struct StowmereApplication::OwnServices {
   std::unique_ptr<SystemSettingsOpening> systemSettings;
   std::unique_ptr<Logging> logging;
   NoRestoreTransition transition;
+#ifdef __APPLE__
+  CoreFoundationApplicationPreferences otherApplications;
+  AppKitApplicationActivity applicationActivity;
+#endif
 };
 
 StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
@@ -146,27 +160,50 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
   auto& own = *own_;
 
   std::filesystem::path configFolder = configuration_.configDirectory;
+#ifdef __APPLE__
+  // The user defaults keep the preferences, unless a folder for them was given.
+  if (given.preferences == nullptr && configFolder.empty())
+    own.preferences = std::make_unique<UserDefaultsPreferences>();
+  auto& loginItem =
+      serviceOr<LaunchAtLoginServicing, SystemLaunchAtLoginService>(given.loginItem, own.loginItem);
+  auto& spaceOrder = serviceOr<SpaceOrderPolicyChecking, SystemSpaceOrderPolicyChecker>(
+      given.spaceOrder, own.spaceOrder, own.otherApplications);
+  auto& accessibility = serviceOr<AccessibilityAccessRequesting, AXAccessibilityAccess>(
+      given.accessibility, own.accessibility);
+  auto& systemSettings = serviceOr<SystemSettingsOpening, WorkspaceSystemSettings>(
+      given.systemSettings, own.systemSettings);
+#else
   if (given.preferences == nullptr && configFolder.empty())
     configFolder = defaultConfigDirectory(environment, convention);
-  auto& preferences = serviceOr<PreferencesStoring, JsonFilePreferences>(
-      given.preferences, own.preferences, fileSystem, configFolder);
-  preferences_ = &preferences;
   auto& loginItem = serviceOr<LaunchAtLoginServicing, XdgAutostartLoginItem>(
       given.loginItem, own.loginItem, fileSystem,
       defaultAutostartDirectory(environment, configFolder / "autostart"),
       configuration_.agentCommand);
-  auto& notifications = serviceOr<UserNotificationDelivering, SilentNotifications>(
-      given.notifications, own.notifications);
-  if (given.telemetry == nullptr) own.telemetry = buildTelemetry(configuration_, platform_);
-  auto& telemetry = given.telemetry != nullptr ? *given.telemetry : *own.telemetry;
-  telemetry_ = &telemetry;
   auto& spaceOrder =
       serviceOr<SpaceOrderPolicyChecking, StableSpaceOrderPolicy>(given.spaceOrder, own.spaceOrder);
   auto& accessibility = serviceOr<AccessibilityAccessRequesting, AlwaysTrustedAccessibility>(
       given.accessibility, own.accessibility);
   auto& systemSettings =
       serviceOr<SystemSettingsOpening, NoSystemSettings>(given.systemSettings, own.systemSettings);
+#endif
+  // Otherwise they live in a file in the configuration folder.
+  auto& preferences = own.preferences != nullptr
+                          ? *own.preferences
+                          : serviceOr<PreferencesStoring, JsonFilePreferences>(
+                                given.preferences, own.preferences, fileSystem, configFolder);
+  preferences_ = &preferences;
+  auto& notifications = serviceOr<UserNotificationDelivering, SilentNotifications>(
+      given.notifications, own.notifications);
+  if (given.telemetry == nullptr) own.telemetry = buildTelemetry(configuration_, platform_);
+  auto& telemetry = given.telemetry != nullptr ? *given.telemetry : *own.telemetry;
+  telemetry_ = &telemetry;
   auto& logging = serviceOr<Logging, StandardErrorLogging>(given.logging, own.logging);
+
+  // The setup checks are made again when the user turns to the app, where the system says so.
+  ApplicationActivityNotifying* applicationActivity = nullptr;
+#ifdef __APPLE__
+  applicationActivity = &own.applicationActivity;
+#endif
 
   std::filesystem::path profilesFolder = configuration_.profilesDirectory;
   if (profilesFolder.empty()) profilesFolder = defaultProfilesDirectory(environment, convention);
@@ -177,7 +214,8 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
       AppModelCollaborators{preferences, notifications, loginItem, telemetry, spaceOrder,
                             accessibility, systemSettings, *runtime_,
                             given.transition != nullptr ? *given.transition : own.transition,
-                            platform_.mainLoop, platform_.background, platform_.clock, logging},
+                            platform_.mainLoop, platform_.background, platform_.clock, logging,
+                            applicationActivity},
       configuration_.runsAutomaticChecks);
 
   updates_ = std::make_unique<AppUpdateController>(configuration_.bundleInformation, preferences,

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "app/app_model.h"
@@ -72,6 +74,9 @@ struct ApplicationConfiguration {
   // The build's telemetry settings file (the agent and the app find theirs beside the binary);
   // empty: no telemetry, as for the one-shot commands, which must not touch the agent's queue.
   std::filesystem::path telemetrySettingsFile;
+  // The build's telemetry settings where they are not in a file (a Mac bundle's information
+  // dictionary); they take the file's place.
+  std::optional<nlohmann::json> telemetrySettingsValues;
   // The folder telemetry keeps its unsent events under; empty: the user's data folder.
   std::filesystem::path telemetryDataDirectory;
   // Certificate authorities telemetry trusts instead of the system's; tests only.

@@ -59,9 +59,10 @@ class PostHogTelemetryStack final : public ProductTelemetryServicing {
 
 std::unique_ptr<ProductTelemetryServicing> makeProductTelemetry(
     const ProductTelemetrySettings& settings, Scheduler& mainLoop, Clock& clock) {
-  auto configuration = settings.settingsFile.empty()
-                           ? std::nullopt
-                           : readProductTelemetryConfiguration(settings.settingsFile);
+  auto configuration =
+      settings.settingsValues         ? productTelemetryConfiguration(*settings.settingsValues)
+      : settings.settingsFile.empty() ? std::nullopt
+                                      : readProductTelemetryConfiguration(settings.settingsFile);
   if (!configuration) return std::make_unique<DisabledProductTelemetry>();
   return std::make_unique<PostHogTelemetryStack>(settings, std::move(*configuration), mainLoop,
                                                  clock);

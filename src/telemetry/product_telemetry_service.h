@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -24,6 +26,9 @@ struct ProductTelemetrySettings {
   TelemetryRelease release;
   // Certificate authorities the transport trusts instead of the system's; only tests set it.
   std::filesystem::path certificateAuthorityFile;
+  // The build's settings where they are not in a file (a Mac bundle's information dictionary);
+  // they take the place of `settingsFile`.
+  std::optional<nlohmann::json> settingsValues;
 };
 
 std::unique_ptr<ProductTelemetryServicing> makeProductTelemetry(

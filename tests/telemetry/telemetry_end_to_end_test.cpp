@@ -204,18 +204,31 @@ TEST_F(EndToEndTest, AServerWhoseCertificateIsNotTrustedGetsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST(ProductTelemetryServiceTest, OnlyAValidSettingsFileMakesTheServiceConfigured) {
+TEST(ProductTelemetryServiceTest, OnlyValidSettingsMakeTheServiceConfigured) {
   testing::TemporaryFolder folder;
   VirtualClock clock;
   ManualScheduler scheduler{clock};
-  ProductTelemetrySettings settings{
-      folder / "stowmere-telemetry.json", folder.path(), "app.stowmere.Stowmere", {}, {}};
-  EXPECT_FALSE(makeProductTelemetry(settings, scheduler, clock)->isConfigured());
-  testing::writeFile(settings.settingsFile,
-                     R"({"StowmereTelemetryEnabled": "yes",
+  const auto valid = nlohmann::json::parse(R"({"StowmereTelemetryEnabled": "yes",
                          "StowmerePostHogProjectToken": "phc_x",
                          "StowmerePostHogHost": "https://127.0.0.1:9",
                          "StowmereTelemetryEnvironment": "debug"})");
+  ProductTelemetrySettings settings{folder / "stowmere-telemetry.json",
+                                    folder.path(),
+                                    "app.stowmere.Stowmere",
+                                    {},
+                                    {},
+                                    std::nullopt};
+  EXPECT_FALSE(makeProductTelemetry(settings, scheduler, clock)->isConfigured());
+  testing::writeFile(settings.settingsFile, valid.dump());
+  EXPECT_TRUE(makeProductTelemetry(settings, scheduler, clock)->isConfigured());
+
+  // Settings given as values (a Mac bundle's) take the file's place.
+  auto disabled = valid;
+  disabled["StowmereTelemetryEnabled"] = false;
+  settings.settingsValues = disabled;
+  EXPECT_FALSE(makeProductTelemetry(settings, scheduler, clock)->isConfigured());
+  settings.settingsFile.clear();
+  settings.settingsValues = valid;
   EXPECT_TRUE(makeProductTelemetry(settings, scheduler, clock)->isConfigured());
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/macos/accessibility_adapter.h"
 #include "platform/macos/core_foundation_text.h"
+#include "platform/macos/screens_adapter.h"
 
 namespace stowmere {
 namespace {
@@ -70,14 +71,7 @@ std::optional<std::vector<std::uint32_t>> CGDisplayList::onlineDisplays() {
 std::uint32_t CGDisplayList::mainDisplay() { return CGMainDisplayID(); }
 
 std::optional<std::string> CGDisplayList::displayUUID(std::uint32_t display) {
-  CFUUIDRef uuid = CGDisplayCreateUUIDFromDisplayID(display);
-  if (uuid == nullptr) return std::nullopt;
-  CFStringRef string = CFUUIDCreateString(kCFAllocatorDefault, uuid);
-  CFRelease(uuid);
-  if (string == nullptr) return std::nullopt;
-  auto result = utf8String(string);
-  CFRelease(string);
-  return result;
+  return stowmere::displayUUID(display);
 }
 
 WindowFrame CGDisplayList::displayBounds(std::uint32_t display) {
