@@ -107,6 +107,15 @@ TYPED_TEST(MainLoopTest, RunsPostedTasksInOrderSkipsCancelledOnesAndQuits) {
   EXPECT_GE(timerRan - posted, 20ms);
 }
 
+TYPED_TEST(MainLoopTest, TheLongestDelayNeverComes) {
+  auto& loop = this->subject;
+  bool ran = false;
+  loop.postAfter(Duration::max(), [&] { ran = true; });
+  loop.postAfter(-1s, [&] { loop.quit(); });
+  loop.run();
+  EXPECT_FALSE(ran);
+}
+
 TYPED_TEST(MainLoopTest, AQuitBeforeRunEndsTheNextRunAtOnceAndAQuitFromAnotherThreadWakesIt) {
   auto& loop = this->subject;
   bool ran = false;
@@ -164,6 +173,27 @@ TYPED_TEST(MainLoopTest, ACallbackThatUnwatchesAnotherDescriptorStopsItsCallback
   loop.postAfter(20ms, [&] { loop.quit(); });
   loop.run();
   EXPECT_EQ(calls, 1);
+}
+
+// A quit takes effect before the next callback, even one that is ready in the same round.
+TYPED_TEST(MainLoopTest, AQuitFromACallbackEndsRunBeforeTheNextCallback) {
+  auto& loop = this->subject;
+  TestPipe first, second;
+  int calls = 0;
+  for (const auto* pipe : {&first, &second}) {
+    loop.watch(pipe->read, [&loop, &calls, pipe] {
+      ++calls;
+      pipe->receive();
+      loop.quit();
+    });
+    pipe->send("ping");
+  }
+  loop.run();
+  EXPECT_EQ(calls, 1);
+  // The other one is still readable. (The timer only keeps a broken loop from waiting forever.)
+  loop.postAfter(2s, [&loop] { loop.quit(); });
+  loop.run();
+  EXPECT_EQ(calls, 2);
 }
 
 TYPED_TEST(MainLoopTest, WatchingADescriptorAgainReplacesItsCallbackEvenFromTheCallback) {
@@ -266,10 +296,11 @@ TYPED_TEST(MainLoopTest, TheDescriptorWakesAHostForDescriptorsSignalsAndOtherThr
   auto& loop = this->subject;
   TestPipe pipe;
   std::vector<std::string> ran;
+  // The host waits on the descriptor from the start: what is watched later must wake it too.
+  EXPECT_FALSE(this->readableWithin(50ms));
   loop.watch(pipe.read, [&] { ran.push_back("read " + pipe.receive()); });
   loop.watchSignals({SIGUSR2}, [&](int) { ran.push_back("signal"); });
   this->runAllReady();
-  EXPECT_FALSE(this->readableWithin(0ms));
 
   pipe.send("ping");
   EXPECT_TRUE(this->readableWithin(2s));

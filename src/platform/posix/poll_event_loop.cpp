@@ -151,7 +151,13 @@ class PollEventLoop::HostWaiter {
       signalReady();
     }
     interest_ = std::move(interest);
-    thread_ = std::thread([this] { waitLoop(); });
+    try {
+      thread_ = std::thread([this] { waitLoop(); });
+    } catch (...) {
+      closePipe(control_);
+      closePipe(ready_);
+      throw;
+    }
   }
 
   ~HostWaiter() {
@@ -253,7 +259,12 @@ PollEventLoop::~PollEventLoop() {
 void PollEventLoop::post(Task task) { postAfter(Duration::zero(), std::move(task)); }
 
 TaskHandle PollEventLoop::postAfter(Duration delay, Task task) {
-  const auto due = std::chrono::steady_clock::now() + std::max(delay, Duration::zero());
+  const auto now = std::chrono::steady_clock::now();
+  // A delay too long to add (Duration::max()) saturates instead of wrapping round to a time in
+  // the past, which would run the task at once.
+  const auto due = delay <= Duration::zero()             ? now
+                   : delay >= MonotonicTime::max() - now ? MonotonicTime::max()
+                                                         : now + delay;
   TaskHandle handle;
   {
     std::lock_guard lock(mutex_);
@@ -267,7 +278,7 @@ TaskHandle PollEventLoop::postAfter(Duration delay, Task task) {
 void PollEventLoop::watch(int fd, short events, ReadyCallback callback) {
   // poll(2) would report a descriptor that isn't open as POLLNVAL, and it would be forgotten
   // without a word: refuse it here instead.
-  if (::fcntl(fd, F_GETFD) < 0) fail(errno, "watch");
+  if (::fcntl(fd, F_GETFD) < 0) fail(errno, "fcntl");
   watches_[fd] = std::make_shared<Watch>(Watch{events, std::move(callback)});
   rearmHost();
 }
