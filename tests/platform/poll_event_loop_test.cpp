@@ -352,6 +352,23 @@ TYPED_TEST(MainLoopTest, AnIdleLoopWaitsWithoutUsingTheProcessor) {
   EXPECT_LT(used, 100ms);
 }
 
+// A quit made while a host drives the loop waits for the next `run`; meanwhile the tasks that
+// come due neither run nor keep waking the host.
+using PollEventLoopTest = MainLoopTest<PollEventLoop>;
+TEST_F(PollEventLoopTest, APendingQuitHoldsTasksBackWithoutWakingTheHost) {
+  bool ran = false;
+  subject.postAfter(1ms, [&] { ran = true; });
+  subject.quit();
+  EXPECT_FALSE(subject.runReady());
+  EXPECT_FALSE(readableWithin(50ms));
+  EXPECT_FALSE(ran);
+
+  subject.run();
+  EXPECT_TRUE(readableWithin(2s));
+  runAllReady();
+  EXPECT_TRUE(ran);
+}
+
 // The queue behind the poll loop's timers, in virtual time.
 TEST(DueTasksTest, TakesDueTasksByDueTimeThenPostingOrderAndDropsCancelledOnes) {
   DueTasks tasks;

@@ -338,12 +338,15 @@ void PollEventLoop::watchSignals(std::initializer_list<int> signalNumbers,
 
 void PollEventLoop::run() {
   while (true) {
+    bool quitRequested = false;
     {
       std::lock_guard lock(mutex_);
-      if (quitting_) {
-        quitting_ = false;
-        return;
-      }
+      quitRequested = std::exchange(quitting_, false);
+    }
+    if (quitRequested) {
+      // A host waiter stopped waiting for tasks while the quit was pending.
+      rearmHost();
+      return;
     }
     runRound(true);
   }

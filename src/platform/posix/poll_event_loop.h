@@ -65,7 +65,8 @@ class PollEventLoop final : public Scheduler, public DescriptorWatching {
 
   // Calls `callback` whenever `fd` reports one of `events` (POLLIN, POLLOUT …). One watch per
   // descriptor; watching it again replaces the callback. Loop thread only; a callback may unwatch
-  // its own descriptor. A descriptor closed while watched is forgotten, never reported.
+  // its own descriptor. A descriptor that isn't open is refused (SystemError); one closed while
+  // watched is forgotten, never reported.
   void watch(int fd, short events, ReadyCallback callback);
   void unwatch(int fd) override;
   // DescriptorWatching: a watch for POLLIN.
@@ -75,7 +76,8 @@ class PollEventLoop final : public Scheduler, public DescriptorWatching {
   // The process-wide handler only writes the signal's number to the loop's pipe, so any thread
   // may take the signal; the calling thread is made able to take them (they are unblocked for
   // it), and no thread's mask is changed otherwise. Each signal goes to the loop that watched it
-  // last; the previous action comes back when this loop is destroyed. Loop thread only.
+  // last; the previous action comes back when this loop is destroyed. A signal this loop watches
+  // already is refused (SystemError). Loop thread only.
   void watchSignals(std::initializer_list<int> signalNumbers, std::function<void(int)> handler);
 
   // Runs until `quit` is called (from any thread, or from a task). A quit before `run` makes the
@@ -86,9 +88,10 @@ class PollEventLoop final : public Scheduler, public DescriptorWatching {
   // For a host loop that drives this one (the Qt app's): the descriptor that becomes readable
   // whenever something is ready here, and one non-blocking round that runs what is ready. Returns
   // whether it ran anything; a host calls it again while it does, and otherwise waits for the
-  // descriptor. A task or callback that throws ends the round with its exception. The first call
-  // of `descriptor` starts a helper thread that waits on the loop's descriptors and next due time
-  // on the host's behalf; it never runs a callback.
+  // descriptor. A task or callback that throws ends the round with its exception. While a quit
+  // waits for the next `run`, no task runs and none wakes the host. The first call of
+  // `descriptor` starts a helper thread that waits on the loop's descriptors and next due time on
+  // the host's behalf; it never runs a callback.
   int descriptor() const;
   bool runReady();
 
@@ -122,7 +125,8 @@ class PollEventLoop final : public Scheduler, public DescriptorWatching {
   std::mutex mutex_;  // guards tasks_, quitting_ and wakePending_
   DueTasks tasks_;
   bool quitting_ = false;
-  // A wake byte is in the pipe, so more wakes need not write another (the pipe can't fill).
+  // A wake byte is in the pipe already, so further wakes need not write one: threads that post a
+  // lot add one byte, not one each, and leave room for signals.
   bool wakePending_ = false;
   std::map<int, std::shared_ptr<Watch>> watches_;
   std::map<int, std::function<void(int)>> signalHandlers_;
