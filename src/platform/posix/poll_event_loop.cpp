@@ -25,12 +25,12 @@ constexpr unsigned char kWakeByte = 0;
   throw SystemError::fromErrno(error, operation, "event loop");
 }
 
-// A pipe whose ends are non-blocking and closed on exec, made without the Linux-only pipe2.
 struct Pipe {
   int read = -1;
   int write = -1;
 };
 
+// A pipe whose ends are non-blocking and closed on exec, made without the Linux-only pipe2.
 Pipe makePipe() {
   int fds[2];
   if (::pipe(fds) != 0) fail(errno, "pipe");
@@ -90,8 +90,6 @@ void forwardSignal(int signal) {
 }
 
 }  // namespace
-
-// DueTasks
 
 TaskHandle DueTasks::add(MonotonicTime due, Scheduler::Task task) {
   TaskHandle handle(std::make_shared<std::atomic<bool>>(false));
