@@ -56,7 +56,7 @@ struct Recorder final : LineSocketServer::Handler {
     if (done && done()) loop->quit();
   }
 
-  SdEventLoop* loop = nullptr;
+  MainLoop* loop = nullptr;
   LineSocketServer* server = nullptr;
   std::function<bool()> done;
   std::vector<std::string> events;
@@ -86,7 +86,7 @@ class UnixLineSocketTest : public ::testing::Test {
 
   testing::TemporaryFolder folder_;
   std::filesystem::path path_ = folder_ / "agent.sock";
-  SdEventLoop loop_;
+  MainLoop loop_;
   SocketPeerCredentials realPeers_;
   Recorder recorder_;
   std::optional<LineSocketServer> server_;

@@ -1,8 +1,8 @@
-// The real main loop and worker thread. These run in real time (briefly), so they are labelled
-// as integration tests and kept out of the virtual-time unit suite. The loop's own contract is
-// checked for this loop and the poll(2) one together, in poll_event_loop_test.cpp.
+// The worker thread on the system's real main loop. This runs in real time (briefly), so it is
+// labelled as an integration test and kept out of the virtual-time unit suite. The loops' own
+// contract is checked in poll_event_loop_test.cpp.
 
-#include "platform/linux/sd_event_loop.h"
+#include "platform/main_loop.h"
 
 #include <csignal>
 #include <gmock/gmock.h>
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
 TEST(ThreadBackgroundRunnerTest, RunsWorkOffTheLoopAndHandsTheResultBack) {
-  SdEventLoop loop;
+  MainLoop loop;
   ThreadBackgroundRunner runner(loop);
   const auto mainThread = std::this_thread::get_id();
   std::thread::id workerThread, resultThread;
