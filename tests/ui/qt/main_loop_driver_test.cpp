@@ -39,7 +39,7 @@ class MainLoopDriverTest : public ::testing::Test {
   char name_[16] = "driver_test";
   char* argv_[2] = {name_, nullptr};
   QCoreApplication app_{argc_, argv_};
-  SdEventLoop loop_;
+  MainLoop loop_;
 };
 
 TEST_F(MainLoopDriverTest, RunsTasksTimersDescriptorsAndPostsFromOtherThreadsInsideQt) {
