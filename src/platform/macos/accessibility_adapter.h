@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ApplicationServices/ApplicationServices.h>
+#include <string>
 
 #include "platform/accessibility_elements.h"
 #include "platform/accessibility_trust.h"
@@ -13,6 +14,9 @@ namespace stowmere {
 // that no adapter made.
 AccessibilityElement wrapAXElement(AXUIElementRef element);
 AXUIElementRef unwrapAXElement(const AccessibilityElement& element);
+// The attribute's value as the system hands it over, owned by the caller (who releases it); null
+// when the element has none or isn't one of ours.
+CFTypeRef copyAXAttributeValue(const AccessibilityElement& element, const std::string& name);
 
 // AXIsProcessTrusted behind the trust port (Apple only).
 class AXProcessTrust final : public AccessibilityTrustChecking {

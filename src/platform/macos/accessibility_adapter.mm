@@ -51,6 +51,14 @@ namespace {
 std::optional<AccessibilityValue> translate(CFTypeRef value) {
   const CFTypeID type = CFGetTypeID(value);
   if (type == CFStringGetTypeID()) return utf8String(static_cast<CFStringRef>(value));
+  if (type == CFURLGetTypeID()) {
+    // A URL ("AXURL" of a Finder window) reads as its absolute text.
+    const CFURLRef absolute = CFURLCopyAbsoluteURL(static_cast<CFURLRef>(value));
+    if (absolute == nullptr) return std::nullopt;
+    auto text = utf8String(CFURLGetString(absolute));
+    CFRelease(absolute);
+    return text;
+  }
   if (type == CFBooleanGetTypeID()) {
     return CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0;
   }
@@ -113,16 +121,21 @@ std::vector<AccessibilityElement> AXAccessibilityElements::applicationElements(
   return elements;
 }
 
-std::optional<AccessibilityValue> AXAccessibilityElements::attribute(
-    const AccessibilityElement& element, const std::string& name) {
+CFTypeRef copyAXAttributeValue(const AccessibilityElement& element, const std::string& name) {
   const AXUIElementRef ax = unwrapAXElement(element);
-  if (ax == nullptr) return std::nullopt;
+  if (ax == nullptr) return nullptr;
   const CFText attribute(name);
   CFTypeRef value = nullptr;
-  if (AXUIElementCopyAttributeValue(ax, attribute.string, &value) != kAXErrorSuccess ||
-      value == nullptr) {
-    return std::nullopt;
+  if (AXUIElementCopyAttributeValue(ax, attribute.string, &value) != kAXErrorSuccess) {
+    return nullptr;
   }
+  return value;
+}
+
+std::optional<AccessibilityValue> AXAccessibilityElements::attribute(
+    const AccessibilityElement& element, const std::string& name) {
+  const CFTypeRef value = copyAXAttributeValue(element, name);
+  if (value == nullptr) return std::nullopt;
   auto result = translate(value);
   CFRelease(value);
   return result;

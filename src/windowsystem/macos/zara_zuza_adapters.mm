@@ -147,14 +147,8 @@ std::optional<std::int32_t> AXWindowOperations::processIdentifier(
 
 std::optional<AccessibilityElement> AXWindowOperations::elementAttribute(
     const AccessibilityElement& element, const std::string& name) {
-  const AXUIElementRef ax = unwrapAXElement(element);
-  if (ax == nullptr) return std::nullopt;
-  const CFText attribute(name);
-  CFTypeRef value = nullptr;
-  if (AXUIElementCopyAttributeValue(ax, attribute.string, &value) != kAXErrorSuccess ||
-      value == nullptr) {
-    return std::nullopt;
-  }
+  const CFTypeRef value = copyAXAttributeValue(element, name);
+  if (value == nullptr) return std::nullopt;
   std::optional<AccessibilityElement> result;
   if (CFGetTypeID(value) == AXUIElementGetTypeID()) {
     result = wrapAXElement(static_cast<AXUIElementRef>(value));
