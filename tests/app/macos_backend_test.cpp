@@ -138,8 +138,8 @@ WindowServerSymbols everyFunction() {
 
 // Everything the composition takes, over one World.
 struct ComposedMac {
-  ComposedMac(const World& world, Clock& clock, WindowServerSymbols symbols = everyFunction())
-      : symbols(symbols),
+  ComposedMac(const World& world, Clock& clock, WindowServerSymbols loaded = everyFunction())
+      : symbols(loaded),
         mac(world, clock),
         functions(mac),
         workspace(mac.world()),

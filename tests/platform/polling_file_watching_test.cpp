@@ -30,24 +30,24 @@ class PollingFileWatchingTest : public ::testing::Test {
 TEST_F(PollingFileWatchingTest, SeesEachWayAFileIsReplacedAtTheNextLook) {
   struct Case {
     const char* how;
-    void (*replace)(const std::filesystem::path& file);
+    void (*replace)(const std::filesystem::path& path);
   };
   testing::writeFile(file, "old");
   const auto subscription = watch();
   int expected = 0;
   for (const auto& [how, replace] : {
            Case{"renamed into place",
-                [](const std::filesystem::path& file) {
-                  const auto temporary = file.parent_path() / ".world.json.tmp";
+                [](const std::filesystem::path& path) {
+                  const auto temporary = path.parent_path() / ".world.json.tmp";
                   testing::writeFile(temporary, "renamed");
-                  std::filesystem::rename(temporary, file);
+                  std::filesystem::rename(temporary, path);
                 }},
            Case{"written in place",
-                [](const std::filesystem::path& file) { testing::writeFile(file, "rewritten"); }},
+                [](const std::filesystem::path& path) { testing::writeFile(path, "rewritten"); }},
            Case{"created again after it was removed",
-                [](const std::filesystem::path& file) {
-                  std::filesystem::remove(file);
-                  testing::writeFile(file, "new");
+                [](const std::filesystem::path& path) {
+                  std::filesystem::remove(path);
+                  testing::writeFile(path, "new");
                 }},
        }) {
     SCOPED_TRACE(how);
