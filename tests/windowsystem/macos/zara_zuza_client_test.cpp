@@ -216,27 +216,29 @@ TEST_F(ZaraZuzaClientTest, ApplicationsWithoutNormalWindowsAreNotAskedUnlessTheL
 }
 
 TEST_F(ZaraZuzaClientTest, RecordsTakeTheirFieldsFromTheRightPlaces) {
-  auto& finder = d.world.addApplication("Finder", "com.apple.finder");
-  auto& folder = d.world.addWindow(finder.pid, "Documents", d.world.desktop(d.second, 1),
-                                   {2000, 100, 700, 400});
-  folder.documentURL = "file:///Users/demo/Documents/";
-  auto& proxied = d.world.addWindow(finder.pid, "Downloads", d.world.desktop(d.second, 1),
-                                    {2100, 150, 700, 400});
-  proxied.documentURL = "file:///Users/demo/Downloads/";
-  auto& sticky =
-      d.world.addWindow(finder.pid, "Everywhere", d.world.desktop(d.main, 1), {300, 300, 400, 300});
-  sticky.isSticky = true;
-  sticky.canResize = false;
-  auto& minimized =
-      d.world.addWindow(d.browser, "Later", d.world.desktop(d.main, 1), {10, 10, 500, 400});
-  minimized.isMinimized = true;
-  minimized.documentURL = "https://example.org/";  // not Finder's: not kept
-  auto& nameless = d.world.addApplication("Tool", "org.example.Tool");
-  d.world.addWindow(nameless.pid, "Tool", d.world.desktop(d.main, 1), {0, 0, 100, 100});
-  nameless.hidden = true;
-  macos().documentOnProxy = {proxied.id};
-  macos().withoutLocalizedName = {nameless.pid};
-  macos().bundlePaths[nameless.pid] = "/Applications/Utilities/Tool Kit.app/";
+  // Each window is changed through its number: adding the next one moves the others.
+  auto& world = d.world;
+  const auto finder = world.addApplication("Finder", "com.apple.finder").pid;
+  const auto folder =
+      world.addWindow(finder, "Documents", world.desktop(d.second, 1), {2000, 100, 700, 400}).id;
+  world.window(folder).documentURL = "file:///Users/demo/Documents/";
+  const auto proxied =
+      world.addWindow(finder, "Downloads", world.desktop(d.second, 1), {2100, 150, 700, 400}).id;
+  world.window(proxied).documentURL = "file:///Users/demo/Downloads/";
+  const auto sticky =
+      world.addWindow(finder, "Everywhere", world.desktop(d.main, 1), {300, 300, 400, 300}).id;
+  world.window(sticky).isSticky = true;
+  world.window(sticky).canResize = false;
+  const auto minimized =
+      world.addWindow(d.browser, "Later", world.desktop(d.main, 1), {10, 10, 500, 400}).id;
+  world.window(minimized).isMinimized = true;
+  world.window(minimized).documentURL = "https://example.org/";  // not Finder's: not kept
+  const auto nameless = world.addApplication("Tool", "org.example.Tool").pid;
+  world.addWindow(nameless, "Tool", world.desktop(d.main, 1), {0, 0, 100, 100});
+  world.application("org.example.Tool").hidden = true;
+  macos().documentOnProxy = {proxied};
+  macos().withoutLocalizedName = {nameless};
+  macos().bundlePaths[nameless] = "/Applications/Utilities/Tool Kit.app/";
 
   std::map<std::string, ManagedWindow> byTitle;
   for (const auto& window : client().readWindows(std::nullopt)) byTitle[window.title] = window;
