@@ -15,6 +15,10 @@ struct KeyPress {
   friend bool operator==(const KeyPress&, const KeyPress&) = default;
 };
 
+// The source user data this application puts on every key it synthesises (while it drives the
+// system's own controls), so that such a key, an Escape above all, is not taken for the user's.
+inline constexpr std::int64_t kSynthesizedKeyEventMarker = 0x504B4559;
+
 class KeyEventPosting {
  public:
   virtual ~KeyEventPosting() = default;

@@ -70,11 +70,11 @@ void MissionControlAutomation::openMissionControl() {
                                              [](bool) {});
     return;
   }
-  collaborators_.keys.postKeyPress({upArrowKey, controlFlag, keyEventMarker});
+  collaborators_.keys.postKeyPress({upArrowKey, controlFlag, kSynthesizedKeyEventMarker});
 }
 
 void MissionControlAutomation::pressEscape() {
-  collaborators_.keys.postKeyPress({escapeKey, 0, keyEventMarker});
+  collaborators_.keys.postKeyPress({escapeKey, 0, kSynthesizedKeyEventMarker});
 }
 
 }  // namespace stowmere

@@ -33,8 +33,6 @@ class MissionControlAutomation final : public SpaceCreating {
   static constexpr std::uint16_t escapeKey = 53;
   static constexpr std::uint16_t upArrowKey = 126;
   static constexpr std::uint64_t controlFlag = 0x40000;
-  // Carried by every key this automation posts, so the keys can be told from the user's.
-  static constexpr std::int64_t keyEventMarker = 0x504B4559;
 
   static constexpr Duration searchTimeout = std::chrono::seconds(4);
   static constexpr Duration searchPollInterval = std::chrono::milliseconds(100);

@@ -18,6 +18,7 @@
 #include "model/profile.h"
 #include "model/uuid.h"
 #include "platform/clock.h"
+#include "platform/key_events.h"
 #include "platform/scheduler.h"
 
 namespace stowmere::ui {
@@ -72,10 +73,6 @@ class RestoreOverlayPresenting {
   // What the cards show changed.
   virtual void showState(const RestoreTransitionState& state) = 0;
 };
-
-// The marker the application puts on key events it synthesises itself (as the user's
-// keystrokes, while it drives the system's own controls): such an Escape is not the user's.
-inline constexpr std::int64_t kSynthesizedKeyEventMarker = 0x504B4559;
 
 // The delays of the overlay, from the start of a transition or its end.
 inline constexpr Duration kOverlayShowDelay = std::chrono::milliseconds(450);
