@@ -10,10 +10,15 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mach-o/dyld.h>
-#include <objc/message.h>
 
 #include "platform/macos/accessibility_adapter.h"
 #include "platform/macos/core_foundation_text.h"
+
+// The initialiser of the window server's bridged move operation, a class known only by name at
+// run time.
+@protocol BridgedMoveOperationCreating
+- (instancetype)initWithWindows:(NSArray*)windows spaceID:(uint64_t)space;
+@end
 
 namespace stowmere {
 namespace {
@@ -220,17 +225,18 @@ bool SkyLightFunctions::performBridgedMoveWindowsToManagedSpace(
     SymbolAddress function, const std::vector<WindowNumber>& windows, SpaceIdentifier space) {
   @autoreleasepool {
     Class operationClass = NSClassFromString(@"SLSBridgedMoveWindowsToManagedSpaceOperation");
-    SEL initializer = NSSelectorFromString(@"initWithWindows:spaceID:");
-    if (operationClass == nil || ![operationClass instancesRespondToSelector:initializer]) {
+    if (operationClass == nil ||
+        ![operationClass instancesRespondToSelector:@selector(initWithWindows:spaceID:)]) {
       return false;
     }
     const Owned numbers(createNumberArray(windows));
-    using Initializer = id (*)(id, SEL, NSArray*, std::uint64_t);
-    id operation = reinterpret_cast<Initializer>(objc_msgSend)([operationClass alloc], initializer,
-                                                               (NSArray*)numbers.object, space);
+    // Sent through the protocol, the initialiser keeps the usual ownership rules under ARC.
+    id<BridgedMoveOperationCreating> operation =
+        [(id<BridgedMoveOperationCreating>)[operationClass alloc]
+            initWithWindows:(__bridge NSArray*)numbers.object
+                    spaceID:space];
     if (operation == nil) return false;
     as<void (*)(id)>(function)(operation);
-    [operation release];
     return true;
   }
 }
