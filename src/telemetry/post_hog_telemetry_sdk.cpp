@@ -5,7 +5,6 @@
 #include <condition_variable>
 
 #include "model/iso8601.h"
-#include "telemetry/telemetry_event_queue.h"
 
 namespace stowmere {
 
@@ -24,7 +23,7 @@ struct PostHogTelemetrySDK::Session : std::enable_shared_from_this<Session> {
   PostHogClientServices services;
   const PostHogClientSettings settings;
   TelemetrySDKSetup setup;
-  std::shared_ptr<SqliteTelemetryQueue> queue;
+  std::shared_ptr<TelemetryEventQueuing> queue;
 
   std::mutex mutex;
   std::condition_variable uploadEnded;
@@ -57,7 +56,7 @@ bool isPassing(long status) { return status == 408 || status == 429 || status >=
 }  // namespace
 
 void PostHogTelemetrySDK::Session::startUpload() {
-  std::shared_ptr<SqliteTelemetryQueue> events;
+  std::shared_ptr<TelemetryEventQueuing> events;
   {
     std::lock_guard lock(mutex);
     if (closed || !optedIn || !queue || uploadQueued || uploading) return;
@@ -92,7 +91,7 @@ void PostHogTelemetrySDK::Session::scheduleTick() {
 }
 
 void PostHogTelemetrySDK::Session::upload() {
-  std::shared_ptr<SqliteTelemetryQueue> events;
+  std::shared_ptr<TelemetryEventQueuing> events;
   {
     std::lock_guard lock(mutex);
     uploadQueued = false;
@@ -176,7 +175,7 @@ void PostHogTelemetrySDK::setup(TelemetrySDKSetup setup) {
   try {
     if (settings_.dataFolder.empty()) throw SystemError(ENOENT, "No data folder.");
     std::filesystem::create_directories(settings_.dataFolder);
-    session->queue = std::make_shared<SqliteTelemetryQueue>(
+    session->queue = services_.queues.openQueue(
         telemetryStorageFolder(settings_.dataFolder, settings_.applicationIdentifier,
                                session->setup.projectToken),
         settings_.queueCapacity);
@@ -218,7 +217,7 @@ void PostHogTelemetrySDK::capture(std::string_view event, const nlohmann::json& 
     session = session_;
   }
   if (!session) return;
-  std::shared_ptr<SqliteTelemetryQueue> events;
+  std::shared_ptr<TelemetryEventQueuing> events;
   {
     std::lock_guard lock(session->mutex);
     if (!session->optedIn || session->closed || !session->queue) return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Our analytics client for the PostHog service. Events pass the before-send hook, then wait in a
-// SQLite queue in the project's own folder; batches of them go to the service's batch endpoint
+// queue in the project's own folder; batches of them go to the service's batch endpoint
 // from a worker, when enough have gathered, at a fixed interval, or when asked to flush. An upload
 // that fails for a reason that may pass (the network, a busy or failing server) is tried again
 // later, each time after twice the wait up to a limit; one the service refuses is dropped. Every
@@ -16,6 +16,7 @@
 #include "platform/background_runner.h"
 #include "platform/clock.h"
 #include "platform/scheduler.h"
+#include "telemetry/telemetry_event_queuing.h"
 #include "telemetry/telemetry_sdk.h"
 #include "telemetry/telemetry_transporting.h"
 
@@ -35,6 +36,7 @@ struct PostHogClientSettings {
 
 struct PostHogClientServices {
   TelemetryTransporting& transport;
+  TelemetryEventQueueOpening& queues;  // one queue a setup
   Scheduler& mainLoop;          // the upload interval and the retries
   BackgroundRunning& uploader;  // where uploads run; a worker of their own
   Clock& clock;                 // the events' timestamps

@@ -1,10 +1,10 @@
 #include "telemetry/product_telemetry_service.h"
 
 #include "platform/posix/thread_background_runner.h"
-#include "telemetry/curl_telemetry_transport.h"
+#include "telemetry/curl/curl_telemetry_transport.h"
 #include "telemetry/post_hog_product_telemetry.h"
 #include "telemetry/post_hog_telemetry_sdk.h"
-#include "telemetry/telemetry_event_queue.h"
+#include "telemetry/sqlite/sqlite_telemetry_queue.h"
 
 namespace stowmere {
 namespace {
@@ -20,7 +20,7 @@ class PostHogTelemetryStack final : public ProductTelemetryServicing {
       : network_({settings.certificateAuthorityFile}),
         consent_(leases_, network_),
         uploader_(mainLoop),
-        client_({consent_, mainLoop, uploader_, clock},
+        client_({consent_, queues_, mainLoop, uploader_, clock},
                 {.dataFolder = settings.dataFolder,
                  .applicationIdentifier = settings.applicationIdentifier}),
         telemetry_(
@@ -51,6 +51,7 @@ class PostHogTelemetryStack final : public ProductTelemetryServicing {
   CurlTelemetryTransport network_;
   TelemetryConsentTransport consent_;
   ThreadBackgroundRunner uploader_;
+  SqliteTelemetryQueues queues_;
   PostHogTelemetrySDK client_;
   PostHogProductTelemetry telemetry_;
 };

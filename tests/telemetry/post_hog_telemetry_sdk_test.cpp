@@ -9,7 +9,7 @@
 #include "platform/testing/manual_scheduler.h"
 #include "platform/testing/virtual_clock.h"
 #include "support/temporary_folder.h"
-#include "telemetry/telemetry_event_queue.h"
+#include "telemetry/sqlite/sqlite_telemetry_queue.h"
 #include "telemetry_fakes.h"
 
 namespace stowmere {
@@ -29,7 +29,7 @@ class PostHogClientTest : public ::testing::Test {
 
   void start(std::function<std::optional<json>(const json&)> hook = nullptr) {
     client = std::make_unique<PostHogTelemetrySDK>(
-        PostHogClientServices{transport, scheduler, uploader, clock}, settings);
+        PostHogClientServices{transport, queues, scheduler, uploader, clock}, settings);
     TelemetrySDKSetup setup;
     setup.projectToken = "phc_test";
     setup.host = "https://telemetry.example:8443";
@@ -59,6 +59,7 @@ class PostHogClientTest : public ::testing::Test {
   ManualScheduler scheduler{clock};
   ManualBackgroundRunner uploader{scheduler};
   testing::RecordingTransport transport;
+  SqliteTelemetryQueues queues;
   PostHogClientSettings settings;
   std::unique_ptr<PostHogTelemetrySDK> client;
 };

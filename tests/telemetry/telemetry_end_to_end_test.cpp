@@ -15,11 +15,11 @@
 #include "platform/testing/virtual_clock.h"
 #include "support/process.h"
 #include "support/temporary_folder.h"
-#include "telemetry/curl_telemetry_transport.h"
+#include "telemetry/curl/curl_telemetry_transport.h"
 #include "telemetry/post_hog_product_telemetry.h"
 #include "telemetry/post_hog_telemetry_sdk.h"
 #include "telemetry/product_telemetry_service.h"
-#include "telemetry/telemetry_event_queue.h"
+#include "telemetry/sqlite/sqlite_telemetry_queue.h"
 
 namespace stowmere {
 namespace {
@@ -86,7 +86,7 @@ class EndToEndTest : public ::testing::Test {
         network({server.certificate()}),
         consent(leases, network),
         uploader(scheduler),
-        client({consent, scheduler, uploader, clock},
+        client({consent, queues, scheduler, uploader, clock},
                {.dataFolder = data.path(), .applicationIdentifier = "app.stowmere.Stowmere"}),
         telemetry(client, configuration, leases,
                   [this] { purgeTelemetryStorage(data.path(), "app.stowmere.Stowmere", kToken); },
@@ -111,6 +111,7 @@ class EndToEndTest : public ::testing::Test {
   CurlTelemetryTransport network;
   TelemetryConsentTransport consent;
   ThreadBackgroundRunner uploader;
+  SqliteTelemetryQueues queues;
   PostHogTelemetrySDK client;
   PostHogProductTelemetry telemetry;
 };

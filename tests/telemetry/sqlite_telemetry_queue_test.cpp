@@ -1,6 +1,6 @@
 // Deleting the queue's unsent data: exactly its files, never through a symbolic link.
 
-#include "telemetry/telemetry_event_queue.h"
+#include "telemetry/sqlite/sqlite_telemetry_queue.h"
 
 #include <gtest/gtest.h>
 

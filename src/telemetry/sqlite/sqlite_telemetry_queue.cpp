@@ -1,4 +1,4 @@
-#include "telemetry/telemetry_event_queue.h"
+#include "telemetry/sqlite/sqlite_telemetry_queue.h"
 
 #include <cerrno>
 #include <fmt/format.h>
@@ -50,11 +50,6 @@ bool throughSymbolicLink(const fs::path& folder) {
 
 }  // namespace
 
-fs::path telemetryStorageFolder(const fs::path& dataFolder, std::string_view applicationIdentifier,
-                                std::string_view projectToken) {
-  return dataFolder / applicationIdentifier / projectToken;
-}
-
 SqliteTelemetryQueue::SqliteTelemetryQueue(const fs::path& folder, std::size_t capacity)
     : capacity_(capacity) {
   for (const auto& level : {folder.parent_path(), folder}) {
@@ -95,11 +90,11 @@ void SqliteTelemetryQueue::append(std::string_view event) {
   trim.step();
 }
 
-std::vector<SqliteTelemetryQueue::Entry> SqliteTelemetryQueue::oldest(std::size_t limit) {
+std::vector<QueuedTelemetryEvent> SqliteTelemetryQueue::oldest(std::size_t limit) {
   std::lock_guard lock(mutex_);
   Statement select(database_, "SELECT id, body FROM events ORDER BY id LIMIT ?");
   sqlite3_bind_int64(select.statement, 1, static_cast<sqlite3_int64>(limit));
-  std::vector<Entry> entries;
+  std::vector<QueuedTelemetryEvent> entries;
   while (select.step() == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.statement, 1));
     entries.push_back({sqlite3_column_int64(select.statement, 0), text != nullptr ? text : ""});

@@ -1,52 +1,48 @@
 #pragma once
 
-// The analytics client's unsent events, kept in one SQLite database so that what was captured is
-// not lost when an upload fails or the process ends before the next one. The folder that holds it
-// belongs to one project (see telemetryStorageFolder); purging it deletes exactly the queue's
-// files and refuses to work through symbolic links.
+// The analytics client's queue of unsent events in one SQLite database, in the project's own
+// folder (see telemetryStorageFolder). Purging deletes exactly the queue's files and refuses to
+// work through symbolic links.
 
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "telemetry/telemetry_event_queuing.h"
 
 struct sqlite3;
 
 namespace stowmere {
 
-// <data folder>/<application identifier>/<project token>.
-std::filesystem::path telemetryStorageFolder(const std::filesystem::path& dataFolder,
-                                             std::string_view applicationIdentifier,
-                                             std::string_view projectToken);
-
-class SqliteTelemetryQueue {
+class SqliteTelemetryQueue final : public TelemetryEventQueuing {
  public:
-  struct Entry {
-    std::int64_t id = 0;
-    std::string event;  // one event as JSON
-  };
-
   // Opens the queue in `folder` (made for this user alone when missing), keeping at most
-  // `capacity` events: the oldest go first when more arrive. SystemError when it can't.
+  // `capacity` events. SystemError when it can't; a database that is a symbolic link is refused.
   SqliteTelemetryQueue(const std::filesystem::path& folder, std::size_t capacity);
-  ~SqliteTelemetryQueue();
+  ~SqliteTelemetryQueue() override;
   SqliteTelemetryQueue(const SqliteTelemetryQueue&) = delete;
   SqliteTelemetryQueue& operator=(const SqliteTelemetryQueue&) = delete;
 
-  void append(std::string_view event);
-  // The oldest `limit` events, oldest first.
-  std::vector<Entry> oldest(std::size_t limit);
-  // Removes every event up to and including `id`.
-  void removeThrough(std::int64_t id);
-  std::size_t size();
+  void append(std::string_view event) override;
+  std::vector<QueuedTelemetryEvent> oldest(std::size_t limit) override;
+  void removeThrough(std::int64_t id) override;
+  std::size_t size() override;
 
  private:
   void execute(const char* statement);
   std::mutex mutex_;
   sqlite3* database_ = nullptr;
   std::size_t capacity_;
+};
+
+class SqliteTelemetryQueues final : public TelemetryEventQueueOpening {
+ public:
+  std::shared_ptr<TelemetryEventQueuing> openQueue(const std::filesystem::path& folder,
+                                                   std::size_t capacity) override {
+    return std::make_shared<SqliteTelemetryQueue>(folder, capacity);
+  }
 };
 
 // Deletes what the queue keeps on disk for the project: the database and its companion files in

@@ -1,4 +1,4 @@
-#include "telemetry/curl_telemetry_transport.h"
+#include "telemetry/curl/curl_telemetry_transport.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
