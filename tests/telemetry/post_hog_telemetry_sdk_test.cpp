@@ -2,9 +2,12 @@
 
 #include "telemetry/post_hog_telemetry_sdk.h"
 
+#include <cerrno>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "model/errors.h"
 #include "platform/testing/manual_background_runner.h"
 #include "platform/testing/manual_scheduler.h"
 #include "platform/testing/virtual_clock.h"
@@ -17,6 +20,49 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+
+// The SQLite queue behind switches that make it fail as a full disk or a broken database would.
+class BreakableQueues final : public TelemetryEventQueueOpening {
+ public:
+  bool openingFails = false;
+  bool callsFail = false;
+
+  std::shared_ptr<TelemetryEventQueuing> openQueue(const std::filesystem::path& folder,
+                                                   std::size_t capacity) override {
+    if (openingFails) throw SystemError(EACCES, "The queue can't be opened.");
+    return std::make_shared<Queue>(SqliteTelemetryQueues().openQueue(folder, capacity), *this);
+  }
+
+ private:
+  class Queue final : public TelemetryEventQueuing {
+   public:
+    Queue(std::shared_ptr<TelemetryEventQueuing> queue, const BreakableQueues& owner)
+        : queue_(std::move(queue)), owner_(owner) {}
+    void append(std::string_view event) override {
+      check();
+      queue_->append(event);
+    }
+    std::vector<QueuedTelemetryEvent> oldest(std::size_t limit) override {
+      check();
+      return queue_->oldest(limit);
+    }
+    void removeThrough(std::int64_t id) override {
+      check();
+      queue_->removeThrough(id);
+    }
+    std::size_t size() override {
+      check();
+      return queue_->size();
+    }
+
+   private:
+    void check() const {
+      if (owner_.callsFail) throw SystemError(ENOSPC, "The disk is full.");
+    }
+    std::shared_ptr<TelemetryEventQueuing> queue_;
+    const BreakableQueues& owner_;
+  };
+};
 
 class PostHogClientTest : public ::testing::Test {
  protected:
@@ -59,7 +105,7 @@ class PostHogClientTest : public ::testing::Test {
   ManualScheduler scheduler{clock};
   ManualBackgroundRunner uploader{scheduler};
   testing::RecordingTransport transport;
-  SqliteTelemetryQueues queues;
+  BreakableQueues queues;
   PostHogClientSettings settings;
   std::unique_ptr<PostHogTelemetrySDK> client;
 };
@@ -135,6 +181,37 @@ TEST_F(PostHogClientTest, AFailedUploadKeepsTheEventsAndIsTriedAgainLater) {
   transport.status = 200;
   uploader.runAll();
   EXPECT_EQ(transport.sent.size(), 3u);
+  EXPECT_EQ(queued(), 0u);
+}
+
+// Telemetry never stands in the way: a queue that can't be opened drops events, and one that fails
+// loses what it was given while failing, and keeps working once it recovers.
+TEST_F(PostHogClientTest, AFailingQueueLosesEventsNeverTheApplication) {
+  queues.openingFails = true;
+  start();
+  client->optIn();
+  client->capture("lost", json::object());
+  client->flush();
+  uploader.runAll();
+  EXPECT_TRUE(transport.sent.empty());
+
+  queues.openingFails = false;
+  start();
+  client->optIn();
+  queues.callsFail = true;
+  client->capture("also lost", json::object());
+  queues.callsFail = false;
+  client->capture("a", json::object());
+  client->flush();
+  queues.callsFail = true;  // while the upload reads its batch
+  uploader.runAll();
+  EXPECT_TRUE(transport.sent.empty());
+  queues.callsFail = false;
+  EXPECT_EQ(queued(), 1u);
+
+  scheduler.advanceBy(30s);
+  uploader.runAll();
+  EXPECT_THAT(batches(), ::testing::ElementsAre(::testing::ElementsAre("a")));
   EXPECT_EQ(queued(), 0u);
 }
 
