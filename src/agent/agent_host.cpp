@@ -8,7 +8,7 @@
 
 #include "model/localization.h"
 #include "platform/locations.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace stowmere::agent {
 
@@ -170,7 +170,7 @@ nlohmann::json statusDocument(const AppModelState& state, const WindowSystemChoi
                           {"connectedDisplayCount", state.connectedDisplayCount},
                           {"displays", std::move(displays)}};
   const auto conditions =
-      ui::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
+      texts::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
                           state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable);
   for (const auto& condition : conditions) document[condition.key] = condition.met;
   document["windowSystem"] = {

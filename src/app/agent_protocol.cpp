@@ -6,7 +6,7 @@
 #include "model/json_fields.h"
 #include "model/localization.h"
 #include "restore/window_verification.h"
-#include "ui/restore_plan_texts.h"
+#include "texts/restore_plan_texts.h"
 
 namespace stowmere::agent {
 namespace {
@@ -168,7 +168,7 @@ json reportToJson(const RestoreReport& report) {
           {"events", std::move(events)}};
 }
 
-PlanAnswer planAnswer(const RestorePlan& plan, const ui::DisplayNaming& naming) {
+PlanAnswer planAnswer(const RestorePlan& plan, const texts::DisplayNaming& naming) {
   json placements = json::array();
   for (const auto& placement : plan.placements) {
     const auto& saved = placement.saved;
@@ -176,9 +176,9 @@ PlanAnswer planAnswer(const RestorePlan& plan, const ui::DisplayNaming& naming) 
         {"app", saved.app},
         {"bundleIdentifier", saved.bundleIdentifier ? json(*saved.bundleIdentifier) : json()},
         {"title", saved.title},
-        {"event", restoreEventToJson(ui::plannedEvent(placement))}};
+        {"event", restoreEventToJson(texts::plannedEvent(placement))}};
     const auto& outcome = placement.outcome.outcome;
-    if (const auto planned = ui::plannedTarget(plan, placement)) {
+    if (const auto planned = texts::plannedTarget(plan, placement)) {
       const auto& target = planned->target;
       entry["outcome"] = "place";
       entry["window"] = planned->opened
@@ -218,7 +218,7 @@ PlanAnswer planAnswer(const RestorePlan& plan, const ui::DisplayNaming& naming) 
                {"applications", std::move(applications)},
                {"placed", plan.placedCount()},
                {"notPlaced", plan.notPlacedCount()}},
-          ui::planLines(plan, naming)};
+          texts::planLines(plan, naming)};
 }
 
 json eventToJson(const Event& event) {

@@ -18,7 +18,7 @@
 #include "model/notice.h"
 #include "model/restore_report.h"
 #include "restore/restore_types.h"
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
 namespace stowmere::agent {
 
@@ -124,7 +124,7 @@ nlohmann::json restoreEventToJson(const RestoreEvent& event);
 // What a dry run found: the document lists every placement with its outcome, window, display,
 // Desktop and frame, the Desktops to create, the apps to open and the counts; `naming` names the
 // displays in the lines.
-PlanAnswer planAnswer(const RestorePlan& plan, const ui::DisplayNaming& naming);
+PlanAnswer planAnswer(const RestorePlan& plan, const texts::DisplayNaming& naming);
 // {"notice": …}, {"notification": {"title", "body"}}, {"progress": LABEL} or {"decision": LINE}.
 nlohmann::json eventToJson(const Event& event);
 

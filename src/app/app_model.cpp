@@ -3,7 +3,7 @@
 #include "model/errors.h"
 #include "model/localization.h"
 #include "model/profile_name.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 #include "windowsystem/window_system_controlling.h"
 
 namespace stowmere {
@@ -58,7 +58,7 @@ void AppModel::configureRuntimeServices() {
     state.runtimeReady = false;
     state.runtimeMessage = describeFailure(error);
     const auto code = telemetry_.failed(error, telemetryOperations::runtimeRefresh);
-    context_.failureNotice(ui::supportCodeMessage(state.runtimeMessage, code));
+    context_.failureNotice(texts::supportCodeMessage(state.runtimeMessage, code));
   }
 }
 

@@ -22,7 +22,7 @@
 #include "app/model_context.h"
 #include "app/setup_controller.h"
 #include "app/telemetry_observer.h"
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
 namespace stowmere {
 
@@ -58,7 +58,7 @@ class AppModel {
   std::string displayName(const std::string& uuid, const std::optional<std::string>& savedName,
                           std::int64_t number) const;
   // `displayName` for the texts that name displays; valid as long as the model.
-  ui::DisplayNaming displayNaming() const {
+  texts::DisplayNaming displayNaming() const {
     return [this](const std::string& uuid, const std::optional<std::string>& savedName,
                   std::int64_t number) { return displayName(uuid, savedName, number); };
   }

@@ -2,7 +2,7 @@
 
 #include "model/errors.h"
 #include "model/localization.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace stowmere {
 namespace {
@@ -95,7 +95,7 @@ void ApplyController::planApply(StowmereProfile layout) {
           const auto& plan = outcome.get();
           const auto notPlaced = plan.notPlacedCount();
           context_.notice(notPlaced == 0 ? UserNotice::Kind::info : UserNotice::Kind::warning,
-                          ui::planSummary(name, plan.placedCount(), notPlaced));
+                          texts::planSummary(name, plan.placedCount(), notPlaced));
           current.lastRestorePlan = std::move(plan);
         }
         checks_.runPending();
@@ -169,7 +169,7 @@ void ApplyController::performApply(StowmereProfile layout, bool automatic,
       [this, token = run.token](RestoreProgress::Phase phase) {
         auto& current = context_.state;
         if (activeRestoreCancellation() != token || !current.isBusy) return;
-        current.busyLabel = ui::phaseLabel(phase);
+        current.busyLabel = texts::phaseLabel(phase);
         context_.services.operationTransition.setStatus(*current.busyLabel);
         context_.changed();
       });
@@ -229,7 +229,7 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
       }
     } else {
       const auto code = run.telemetry->failed(outcome.error, now);
-      context_.failureNotice(ui::supportCodeMessage(describeFailure(outcome.error), code));
+      context_.failureNotice(texts::supportCodeMessage(describeFailure(outcome.error), code));
       if (notify) {
         services.notificationService.deliver(localized("{} Couldn’t Be Applied", name),
                                              state.notice->message);
@@ -257,12 +257,12 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
           localized("Your windows were moved to their saved positions."));
     }
   } else {
-    auto summary = ui::restoreSummary(report.restored - keptFrames,
+    auto summary = texts::restoreSummary(report.restored - keptFrames,
                                       report.skipped + report.failed + keptFrames);
     // Why windows can't be placed here at all, when the window manager is the reason.
     if (state.windowManager && state.windowManager->limitation)
       summary += "\n" + *state.windowManager->limitation;
-    context_.notice(UserNotice::Kind::warning, ui::supportCodeMessage(summary, code));
+    context_.notice(UserNotice::Kind::warning, texts::supportCodeMessage(summary, code));
     if (notify)
       services.notificationService.deliver(localized("{} Partially Applied", name), summary);
   }

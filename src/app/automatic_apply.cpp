@@ -5,7 +5,7 @@
 #include "automation/stable_display_topology.h"
 #include "model/errors.h"
 #include "model/localization.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace stowmere {
 namespace {
@@ -171,7 +171,7 @@ void AutomaticApplyController::request(AutomaticTopologyCheckReason reason) {
     const auto code = telemetry_.failed(error, telemetryOperations::stabilizeDisplayTopology);
     reportAutomaticApplyDecision("skipped", "window_system_unavailable", screenCount(),
                                  std::nullopt);
-    context_.failureNotice(ui::supportCodeMessage(windowsUnmanageableMessage(), code));
+    context_.failureNotice(texts::supportCodeMessage(windowsUnmanageableMessage(), code));
     context_.changed();
     return;
   }
@@ -319,7 +319,7 @@ void AutomaticApplyController::stabilizationFailed(const Check&, const std::exce
                                milliseconds);
   const auto code = telemetry_.failed(error, telemetryOperations::stabilizeDisplayTopology);
   const auto description = describeFailure(error);
-  context_.notice(UserNotice::Kind::info, ui::supportCodeMessage(description, code));
+  context_.notice(UserNotice::Kind::info, texts::supportCodeMessage(description, code));
   deliverOutcomeNotification(localized("Layout Couldn’t Be Applied"), description);
 }
 

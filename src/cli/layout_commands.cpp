@@ -14,8 +14,8 @@
 #include "cli/model_session.h"
 #include "model/localization.h"
 #include "model/profile_json.h"
-#include "ui/layout_details.h"
-#include "ui/status_texts.h"
+#include "texts/layout_details.h"
+#include "texts/status_texts.h"
 
 namespace stowmere::cli {
 namespace {
@@ -27,7 +27,7 @@ struct LayoutArguments {
   bool dryRun = false;  // apply: only say what it would do
 };
 
-ui::DisplayNaming namingOf(const AppModel& model) {
+texts::DisplayNaming namingOf(const AppModel& model) {
   return [&model](const std::string& uuid, const std::optional<std::string>& saved,
                   std::int64_t number) { return model.displayName(uuid, saved, number); };
 }
@@ -154,7 +154,7 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
   return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
     const auto layout = session.layoutNamed(arguments.name);
     const auto naming = namingOf(session.model());
-    const auto details = ui::layoutDetails(layout, naming);
+    const auto details = texts::layoutDetails(layout, naming);
     auto& out = context.streams.out;
     if (context.options.json) {
       nlohmann::json displays = nlohmann::json::array();
@@ -173,8 +173,8 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
              {"desktops", std::move(desktops)}});
       }
       out << nlohmann::json{{"profile", profileToJson(layout)},
-                            {"displayLine", ui::displayLine(layout, naming)},
-                            {"summaryLine", ui::summaryLine(layout)},
+                            {"displayLine", texts::displayLine(layout, naming)},
+                            {"summaryLine", texts::summaryLine(layout)},
                             {"hasPreviousVersion",
                              session.state().profilesWithPreviousVersion.contains(layout.name)},
                             {"displays", std::move(displays)}}
@@ -183,8 +183,8 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
       return ExitStatus::success;
     }
     out << layout.name << '\n'
-        << ui::displayLine(layout, naming) << '\n'
-        << ui::summaryLine(layout) << '\n';
+        << texts::displayLine(layout, naming) << '\n'
+        << texts::summaryLine(layout) << '\n';
     if (layout.autoRestoreEnabled)
       out << localized("Applied automatically when these displays are connected") << '\n';
     if (session.state().profilesWithPreviousVersion.contains(layout.name)) {
@@ -193,7 +193,7 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
     for (const auto& display : details) {
       out << '\n'
           << display.title << " · "
-          << ui::desktopCountText(static_cast<std::int64_t>(display.spaces.size())) << '\n';
+          << texts::desktopCountText(static_cast<std::int64_t>(display.spaces.size())) << '\n';
       for (const auto& space : display.spaces) {
         out << "  " << localized("Desktop {}", space.ordinal) << ": " << space.applicationsText
             << '\n';
@@ -204,8 +204,8 @@ ExitStatus show(const CommandContext& context, const LayoutArguments& arguments)
 }
 
 // The setup conditions as `status` tells them; the document has every one of them.
-std::vector<ui::SetupCondition> conditionsOf(const nlohmann::json& document) {
-  return ui::setupConditions(document.value("accessibilityTrusted", false),
+std::vector<texts::SetupCondition> conditionsOf(const nlohmann::json& document) {
+  return texts::setupConditions(document.value("accessibilityTrusted", false),
                              document.value("separateSpacesEnabled", false),
                              document.value("spaceOrderStable", false));
 }
@@ -223,16 +223,16 @@ ExitStatus printStatus(const CommandContext& context, const nlohmann::json& docu
   }
   const auto& windowSystem = document.at("windowSystem");
   out << document.value("runtimeMessage", "") << '\n';
-  out << ui::windowSystemLine(optionalText(windowSystem.at("name")),
+  out << texts::windowSystemLine(optionalText(windowSystem.at("name")),
                               windowSystem.value("reason", ""))
       << '\n';
   if (const auto manager = document.value("windowManager", nlohmann::json()); manager.is_object()) {
     if (const auto name = optionalText(manager.value("name", nlohmann::json())))
-      out << ui::windowManagerLine(*name) << '\n';
+      out << texts::windowManagerLine(*name) << '\n';
     if (const auto limitation = optionalText(manager.value("limitation", nlohmann::json())))
       out << "✗ " << *limitation << '\n';
   }
-  for (const auto& condition : ui::shownSetupConditions(
+  for (const auto& condition : texts::shownSetupConditions(
            conditionsOf(document), optionalText(windowSystem.at("identifier")))) {
     out << (condition.met ? "✓ " : "✗ ") << condition.title << ": " << condition.line << '\n';
   }

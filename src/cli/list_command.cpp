@@ -5,7 +5,7 @@
 #include "cli/model_session.h"
 #include "model/localization.h"
 #include "model/profile_json.h"
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
 namespace stowmere::cli {
 namespace {
@@ -32,7 +32,7 @@ ExitStatus listLayouts(const CommandContext& context) {
     out << localized("No layouts saved yet.") << '\n';
     return ExitStatus::success;
   }
-  const ui::DisplayNaming naming =
+  const texts::DisplayNaming naming =
       [&](const std::string& uuid, const std::optional<std::string>& saved, std::int64_t number) {
         return session->model().displayName(uuid, saved, number);
       };
@@ -41,7 +41,7 @@ ExitStatus listLayouts(const CommandContext& context) {
     if (profile.autoRestoreEnabled) out << " · " << localized("automatic");
     if (state.profilesWithPreviousVersion.contains(profile.name))
       out << " · " << localized("previous version kept");
-    out << "\n  " << ui::displayLine(profile, naming) << "\n  " << ui::summaryLine(profile) << '\n';
+    out << "\n  " << texts::displayLine(profile, naming) << "\n  " << texts::summaryLine(profile) << '\n';
   }
   return ExitStatus::success;
 }

@@ -6,7 +6,7 @@
 
 #include "model/localization.h"
 #include "model/profile_name.h"
-#include "ui/text_comparison.h"
+#include "texts/text_comparison.h"
 
 namespace stowmere::ui {
 namespace {
@@ -81,11 +81,11 @@ std::optional<std::string> renameValidationMessage(std::string_view text,
   if (!matchesNamePattern(name)) {
     return localized("Use letters, numbers, spaces, hyphens, or underscores.");
   }
-  if (equalIgnoringCase(name, currentName)) {
+  if (texts::equalIgnoringCase(name, currentName)) {
     return localized("Enter a name different from the current one.");
   }
   for (const auto& profile : profiles) {
-    if (equalIgnoringCase(name, profile.name)) {
+    if (texts::equalIgnoringCase(name, profile.name)) {
       return localized("A layout with this name already exists.");
     }
   }

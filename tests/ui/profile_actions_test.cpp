@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
-#include "ui/text_comparison.h"
+#include "texts/text_comparison.h"
 
 namespace stowmere::ui {
 namespace {
@@ -53,10 +53,10 @@ TEST(TextComparisonTest, IgnoresCaseButNotAccentsInEveryLanguage) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(language), status);
     ASSERT_TRUE(U_SUCCESS(status));
-    EXPECT_TRUE(equalIgnoringCase("office", "OFFICE")) << language;
-    EXPECT_TRUE(equalIgnoringCase("Äpfel", "äpfel")) << language;
-    EXPECT_FALSE(equalIgnoringCase("Cafe", "Café")) << language;
-    EXPECT_LT(compareIgnoringCase("apple", "Mail"), 0) << language;
+    EXPECT_TRUE(texts::equalIgnoringCase("office", "OFFICE")) << language;
+    EXPECT_TRUE(texts::equalIgnoringCase("Äpfel", "äpfel")) << language;
+    EXPECT_FALSE(texts::equalIgnoringCase("Cafe", "Café")) << language;
+    EXPECT_LT(texts::compareIgnoringCase("apple", "Mail"), 0) << language;
   }
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(previous, status);

@@ -1,7 +1,7 @@
 #include "ui/panel/dashboard.h"
 
 #include "model/localization.h"
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
 namespace stowmere::ui {
 namespace {
@@ -162,14 +162,14 @@ std::vector<LayoutOptionItem> layoutOptions(const StowmereProfile& profile,
 LayoutCardHeader layoutCardHeader(const PanelModel& model, const StowmereProfile& profile,
                                   bool isExpanded) {
   const auto& state = model.state();
-  const DisplayNaming naming =
+  const texts::DisplayNaming naming =
       [&model](const std::string& uuid, const std::optional<std::string>& savedName,
                std::int64_t number) { return model.displayName(uuid, savedName, number); };
   LayoutCardHeader header;
   header.name = profile.name;
   header.tileSymbol = profile.displayUUIDs().size() < 2 ? "macbook" : "rectangle.on.rectangle";
-  header.displayLine = displayLine(profile, naming);
-  header.summaryLine = summaryLine(profile);
+  header.displayLine = texts::displayLine(profile, naming);
+  header.summaryLine = texts::summaryLine(profile);
   header.isCurrentlyApplied =
       isCurrentlyApplied(profile, model.appliedProfileTracker(), state.currentDisplayUUIDs);
   if (header.isCurrentlyApplied) {

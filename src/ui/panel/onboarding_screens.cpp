@@ -1,7 +1,7 @@
 #include "ui/panel/onboarding_screens.h"
 
 #include "model/localization.h"
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace stowmere::ui {
 namespace {
@@ -45,7 +45,7 @@ AccessScreen accessScreen(const AppModelState& state) {
   screen.message = localized(
       "Stowmere only asks for the access it needs to place your windows and manage Desktops.");
   // The conditions' titles and state lines are the ones `status` prints, so both say the same.
-  const auto conditions = setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
+  const auto conditions = texts::setupConditions(state.accessibilityTrusted, state.separateSpacesEnabled,
                                           spaceOrderStable(state));
   constexpr std::array<const char*, 3> kSymbols{"macwindow", "rectangle.split.2x1",
                                                 "rectangle.3.group"};

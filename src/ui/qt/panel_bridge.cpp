@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/localization.h"
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 #include "ui/panel/dashboard.h"
 #include "ui/qt/tint_names.h"
 #include "ui/space_preview.h"
@@ -269,10 +269,10 @@ QVariantMap PanelBridge::cardOf(const StowmereProfile& profile) const {
   // The details are drawn only once loaded; until then the card carries none.
   QVariantList details;
   if (disclosure.detailsLoaded()) {
-    const ui::DisplayNaming naming =
+    const texts::DisplayNaming naming =
         [this](const std::string& uuid, const std::optional<std::string>& savedName,
                std::int64_t number) { return model_.displayName(uuid, savedName, number); };
-    for (const auto& display : ui::layoutDetails(profile, naming)) {
+    for (const auto& display : texts::layoutDetails(profile, naming)) {
       QVariantList spaces;
       for (const auto& space : display.spaces) {
         const auto drawing = ui::previewDrawing(
@@ -287,7 +287,7 @@ QVariantMap PanelBridge::cardOf(const StowmereProfile& profile) const {
           {"uuid", text(display.uuid)},
           {"title", text(display.title)},
           {"desktopCount",
-           text(ui::desktopCountText(static_cast<std::int64_t>(display.spaces.size())))},
+           text(texts::desktopCountText(static_cast<std::int64_t>(display.spaces.size())))},
           {"spaces", spaces}});
     }
   }

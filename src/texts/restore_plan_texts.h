@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "restore/restore_types.h"
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 
 // A planned placement that gets a window, one found or one its application still has to open.
 struct PlannedTarget {
@@ -31,4 +31,4 @@ RestoreEvent plannedEvent(const RestorePlan::Placement& placement);
 // "Desktops to create:" with a line per display, "Apps to open:" with a line per app.
 std::vector<std::string> planLines(const RestorePlan& plan, const DisplayNaming& naming);
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

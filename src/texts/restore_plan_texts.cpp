@@ -1,4 +1,4 @@
-#include "ui/restore_plan_texts.h"
+#include "texts/restore_plan_texts.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -8,7 +8,7 @@
 #include "restore/restore_planning.h"
 #include "restore/window_verification.h"
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 namespace {
 
 std::string matchText(WindowMatchReason reason) {
@@ -94,4 +94,4 @@ std::vector<std::string> planLines(const RestorePlan& plan, const DisplayNaming&
   return lines;
 }
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

@@ -12,7 +12,7 @@
 
 #include "restore/restore_types.h"
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 
 // "Preparing Desktops…", "Opening apps…", "Moving windows into place…".
 std::string phaseLabel(RestoreProgress::Phase phase);
@@ -53,4 +53,4 @@ std::string windowSystemLine(const std::optional<std::string>& name, const std::
 // "Window manager: Openbox".
 std::string windowManagerLine(const std::string& name);
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

@@ -1,12 +1,12 @@
 // The texts of the layout list and its details, from layouts built for each case.
 
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 namespace {
 
 using ::testing::ElementsAre;
@@ -139,4 +139,4 @@ TEST(LayoutDetailsTest, ApplicationsAreInTheLanguagesCaseInsensitiveOrder) {
 }
 
 }  // namespace
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

@@ -12,7 +12,7 @@
 
 #include "model/profile.h"
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 
 // The name to show for a display: (UUID, saved name, 1-based position) → text. The model's
 // `displayName` is the one the application uses.
@@ -52,4 +52,4 @@ struct DisplayDetails {
 std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
                                           const DisplayNaming& naming);
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

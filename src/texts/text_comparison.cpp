@@ -1,11 +1,11 @@
-#include "ui/text_comparison.h"
+#include "texts/text_comparison.h"
 
 #include <memory>
 #include <string>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 namespace {
 
 // The collator of the user's language, made again only when the language changes.
@@ -43,4 +43,4 @@ int compareIgnoringCase(std::string_view a, std::string_view b) {
   return order == UCOL_LESS ? -1 : order == UCOL_EQUAL ? 0 : 1;
 }
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

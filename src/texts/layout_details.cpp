@@ -1,12 +1,12 @@
-#include "ui/layout_details.h"
+#include "texts/layout_details.h"
 
 #include <algorithm>
 #include <set>
 
 #include "model/localization.h"
-#include "ui/text_comparison.h"
+#include "texts/text_comparison.h"
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 namespace {
 
 std::string countText(std::int64_t count, std::string_view one, std::string_view many) {
@@ -112,4 +112,4 @@ std::vector<DisplayDetails> layoutDetails(const StowmereProfile& profile,
   return result;
 }
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

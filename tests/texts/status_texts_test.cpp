@@ -1,12 +1,12 @@
 // The texts every view derives from the model's state: apply phases, the partial-apply summary,
 // the dry run's summary, the support-code line, the setup conditions and the window-system line.
 
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 namespace {
 
 // Windows placed and not placed, and the summary they give.
@@ -101,4 +101,4 @@ TEST(StatusTextsTest, WindowSystemLineNamesTheBackendAndWhy) {
 }
 
 }  // namespace
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

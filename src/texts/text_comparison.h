@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 
 // Negative, zero or positive as `a` sorts before, with or after `b`.
 int compareIgnoringCase(std::string_view a, std::string_view b);
@@ -14,4 +14,4 @@ inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return compareIgnoringCase(a, b) == 0;
 }
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts

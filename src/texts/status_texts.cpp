@@ -1,8 +1,8 @@
-#include "ui/status_texts.h"
+#include "texts/status_texts.h"
 
 #include "model/localization.h"
 
-namespace stowmere::ui {
+namespace stowmere::texts {
 
 std::string phaseLabel(RestoreProgress::Phase phase) {
   switch (phase) {
@@ -76,4 +76,4 @@ std::string windowManagerLine(const std::string& name) {
   return localized("Window manager: {}", name);
 }
 
-}  // namespace stowmere::ui
+}  // namespace stowmere::texts
