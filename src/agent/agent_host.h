@@ -13,8 +13,8 @@
 #include <optional>
 #include <ostream>
 
-#include "app/agent_protocol.h"
-#include "app/agent_requests.h"
+#include "agent/agent_protocol.h"
+#include "agent/agent_requests.h"
 #include "app/app_model.h"
 #include "app/notifications.h"
 #include "app/window_system_backends.h"

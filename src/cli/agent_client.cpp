@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "agent/agent_host.h"
-#include "app/agent_requests.h"
+#include "agent/agent_requests.h"
 #include "cli/model_session.h"
 #include "model/localization.h"
 #include "platform/posix/unix_line_socket.h"

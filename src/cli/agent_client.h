@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/agent_protocol.h"
+#include "agent/agent_protocol.h"
 #include "app/window_system_backends.h"
 #include "cli/command.h"
 

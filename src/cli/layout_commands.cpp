@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent/agent_host.h"
-#include "app/agent_protocol.h"
+#include "agent/agent_protocol.h"
 #include "cli/agent_client.h"
 #include "cli/command.h"
 #include "cli/model_session.h"

@@ -1,7 +1,7 @@
 #include "cli/model_session.h"
 
 #include "agent/agent_host.h"
-#include "app/agent_protocol.h"
+#include "agent/agent_protocol.h"
 #include "model/errors.h"
 #include "model/profile_name.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent_protocol.h"
+#include "agent/agent_protocol.h"
 #include "app/app_model.h"
 #include "platform/logging.h"
 

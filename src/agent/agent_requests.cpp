@@ -1,4 +1,4 @@
-#include "app/agent_requests.h"
+#include "agent/agent_requests.h"
 
 #include <fmt/format.h>
 

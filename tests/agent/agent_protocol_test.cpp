@@ -1,7 +1,7 @@
 // The agent protocol's lines: requests as clients send them and every line the agent can't take
 // as one, and the agent's messages both ways through their encoding.
 
-#include "app/agent_protocol.h"
+#include "agent/agent_protocol.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/agent_protocol.h"
+#include "agent/agent_protocol.h"
 
 #include <array>
 #include <fmt/format.h>

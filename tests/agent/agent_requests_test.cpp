@@ -2,7 +2,7 @@
 // command and is answered with its progress and the notice it left; one operation at a time, in
 // the order they came; a client that goes away doesn't stop its apply; followers hear everything.
 
-#include "app/agent_requests.h"
+#include "agent/agent_requests.h"
 
 #include <map>
 #include <vector>
