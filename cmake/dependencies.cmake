@@ -24,8 +24,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 set(STOWMERE_WITH_X11 ${XCB_FOUND})
 
-# The panel app (`stowmere-app`: src/ui/qt/, src/ui/qml/) is built where Qt 6 Quick is there;
-# without it everything else builds and the app is left out. STOWMERE_REQUIRE_APP (set by the CI
+# The panel app (`stowmere-app`: src/panelapp/, src/ui/qt/, src/ui/qml/) is built where Qt 6 Quick
+# is there; without it everything else builds and the app is left out. STOWMERE_REQUIRE_APP (set by the CI
 # presets) makes a missing Qt an error instead.
 option(STOWMERE_REQUIRE_APP "Fail when Qt 6 Quick, which the panel app needs, is missing" OFF)
 if(STOWMERE_REQUIRE_APP)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/command_line_options.h"
+#include "app/command_line_options.h"
 #include "cli/command_line.h"
 
 namespace CLI {
@@ -17,7 +17,7 @@ class App;
 namespace stowmere::cli {
 
 // What the global options say, shared by every command.
-struct GlobalOptions : agent::LocationOptions {
+struct GlobalOptions : LocationOptions {
   bool json = false;
 };
 

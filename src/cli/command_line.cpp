@@ -13,7 +13,7 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   GlobalOptions options;
   CLI::App app{"Stowmere puts application windows back where they belong.", "stowmere"};
   app.require_subcommand(1);
-  agent::addLocationOptions(app, options);
+  addLocationOptions(app, options);
   app.add_flag("--json", options.json, "print one JSON object on stdout");
 
   std::vector<CommandRegistration> commands{addListCommand(app)};

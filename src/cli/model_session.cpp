@@ -40,7 +40,7 @@ ExitStatus reportFailure(const CommandContext& context, const std::string& messa
 
 namespace {
 
-agent::SessionOptions sessionOptions(const CommandContext& context, WindowSystemNeed need,
+SessionOptions sessionOptions(const CommandContext& context, WindowSystemNeed need,
                                      bool runsAgent, const ServiceReplacements& replacements) {
   const auto& options = context.options;
   // Listing and managing stored layouts needs no desktop; one that isn't there is no reason to
@@ -144,7 +144,7 @@ ExitStatus printOutcome(const CommandContext& context, const std::optional<UserN
 }
 
 std::filesystem::path profilesFolder(const CommandContext& context) {
-  return agent::profilesFolder(context.options.dataDir, context.environment);
+  return stowmere::profilesFolder(context.options.dataDir, context.environment);
 }
 
 }  // namespace stowmere::cli

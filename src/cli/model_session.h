@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "agent/application_session.h"
+#include "app/application_session.h"
 #include "cli/command.h"
 
 namespace stowmere::cli {
@@ -66,7 +66,7 @@ class ModelSession {
 
  private:
   const CommandContext& context_;
-  agent::ApplicationSession session_;
+  ApplicationSession session_;
   bool waiting_ = false;
   std::optional<std::string> lastLabel_;
   std::function<void(const UserNotice&)> noticeHandler_;

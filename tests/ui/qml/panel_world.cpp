@@ -7,12 +7,12 @@
 
 namespace stowmere::testing {
 
-agent::SessionOptions demoDesktopSession(const std::filesystem::path& folder) {
+SessionOptions demoDesktopSession(const std::filesystem::path& folder) {
   const auto world = folder / "world.json";
   PosixFileSystem fileSystem;
   PosixFileLocking locking;
   WorldFile::create(world, demoWorld(), fileSystem, locking);
-  agent::SessionOptions options;
+  SessionOptions options;
   options.windowSystem = "sim:" + world.string();
   options.dataDir = folder / "layouts";
   options.configDir = folder / "config";
@@ -23,7 +23,7 @@ PanelWorld::PanelWorld()
     : preferences_({{std::string(preferenceKeys::onboardingStepVersion1), std::int64_t{3}}}) {
   auto options = demoDesktopSession(folder_.path());
   options.replacements.preferences = &preferences_;
-  session_ = std::make_unique<agent::ApplicationSession>(std::move(options), processEnvironment());
+  session_ = std::make_unique<ApplicationSession>(std::move(options), processEnvironment());
   driver_ = std::make_unique<qt::MainLoopDriver>(
       session_->loop(), [](const std::exception_ptr& error) { std::rethrow_exception(error); });
   bridge_ = std::make_unique<qt::PanelBridge>(model(), session_->loop());

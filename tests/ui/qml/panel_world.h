@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "agent/application_session.h"
+#include "app/application_session.h"
 #include "app/preferences.h"
 #include "support/temporary_folder.h"
 #include "ui/qt/panel_bridge.h"
@@ -18,7 +18,7 @@ namespace stowmere::testing {
 
 // A session on a new demo simulated desktop in `folder` (world, layouts, preferences), for the
 // Quick tests' worlds to add their own replacements to.
-agent::SessionOptions demoDesktopSession(const std::filesystem::path& folder);
+SessionOptions demoDesktopSession(const std::filesystem::path& folder);
 
 class PanelWorld {
  public:
@@ -34,7 +34,7 @@ class PanelWorld {
  private:
   TemporaryFolder folder_;
   InMemoryPreferences preferences_;
-  std::unique_ptr<agent::ApplicationSession> session_;
+  std::unique_ptr<ApplicationSession> session_;
   std::unique_ptr<qt::MainLoopDriver> driver_;
   std::unique_ptr<qt::PanelBridge> bridge_;
 };

@@ -10,7 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
-#include "agent/application_session.h"
+#include "app/application_session.h"
 #include "app/preferences.h"
 #include "support/temporary_folder.h"
 #include "ui/qml/panel_world.h"
@@ -58,7 +58,7 @@ class SetupWorld : public QObject {
   SetupWorld() {
     auto options = demoDesktopSession(folder_.path());
     const auto home = folder_.path().string();
-    session_ = std::make_unique<agent::ApplicationSession>(
+    session_ = std::make_unique<ApplicationSession>(
         std::move(options), [home](std::string_view name) -> std::optional<std::string> {
           if (name == "HOME") return home;
           if (name == "XDG_CONFIG_HOME") return home + "/xdg-config";
@@ -145,7 +145,7 @@ class SetupWorld : public QObject {
   TemporaryFolder folder_;
   RecordingSettingsWindow settingsWindow_;
   RecordingPromptWindow promptWindow_;
-  std::unique_ptr<agent::ApplicationSession> session_;
+  std::unique_ptr<ApplicationSession> session_;
   std::unique_ptr<qt::MainLoopDriver> driver_;
   std::unique_ptr<qt::PanelBridge> panel_;
   std::unique_ptr<qt::SetupBridge> setup_;

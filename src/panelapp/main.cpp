@@ -14,8 +14,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "agent/agent_host.h"
-#include "agent/application_session.h"
-#include "agent/command_line_options.h"
+#include "app/application_session.h"
+#include "app/command_line_options.h"
 #include "app/desktop_notifications.h"
 #include "app/launch_at_login.h"
 #include "model/errors.h"
@@ -42,7 +42,7 @@ Q_IMPORT_QML_PLUGIN(StowmerePlugin)
 namespace stowmere::qt {
 namespace {
 
-struct AppOptions : agent::LocationOptions {
+struct AppOptions : LocationOptions {
   bool selfTest = false;
 };
 
@@ -50,7 +50,7 @@ struct AppOptions : agent::LocationOptions {
 std::optional<int> parseOptions(const QStringList& arguments, AppOptions& options) {
   CLI::App parser{"Stowmere's panel: the agent with a tray icon, its panel and the overlay.",
                   "stowmere-app"};
-  agent::addLocationOptions(parser, options);
+  addLocationOptions(parser, options);
   parser.add_flag("--self-test", options.selfTest)->group("");  // hidden
   std::vector<std::string> reversed;                            // CLI11 reads them backwards
   for (auto it = arguments.rbegin(); it != std::prev(arguments.rend()); ++it) {
@@ -92,11 +92,11 @@ class PrintedProgress {
 };
 
 int runApp(const AppOptions& options) {
-  agent::ApplicationSession session(processEnvironment());
+  ApplicationSession session(processEnvironment());
   std::optional<agent::AgentSeat> seat;
   try {
     seat.emplace(agent::claimAgentSeat(
-        session.environment(), agent::profilesFolder(options.dataDir, session.environment())));
+        session.environment(), profilesFolder(options.dataDir, session.environment())));
   } catch (const Failure& failure) {
     std::cerr << failure.errorDescription() << '\n';
     return 1;

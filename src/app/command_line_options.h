@@ -9,7 +9,7 @@ namespace CLI {
 class App;
 }
 
-namespace stowmere::agent {
+namespace stowmere {
 
 struct LocationOptions {
   std::string windowSystem;  // "", "macos", "x11" or "sim:PATH"
@@ -21,4 +21,4 @@ struct LocationOptions {
 // build knows is a usage error.
 void addLocationOptions(CLI::App& app, LocationOptions& options);
 
-}  // namespace stowmere::agent
+}  // namespace stowmere

@@ -27,7 +27,7 @@
 #include "updates/macos/sparkle_updater.h"
 #endif
 
-namespace stowmere::agent {
+namespace stowmere {
 
 struct SessionOptions {
   std::string windowSystem;  // as given with --window-system; "" lets the environment decide
@@ -90,4 +90,4 @@ class ApplicationSession {
 std::filesystem::path profilesFolder(const std::filesystem::path& dataDir,
                                      const EnvironmentLookup& environment);
 
-}  // namespace stowmere::agent
+}  // namespace stowmere

@@ -1,4 +1,4 @@
-#include "agent/application_session.h"
+#include "app/application_session.h"
 
 #include "platform/locations.h"
 #ifdef __linux__
@@ -9,7 +9,7 @@
 #include "telemetry/macos/bundle_telemetry_settings.h"
 #endif
 
-namespace stowmere::agent {
+namespace stowmere {
 namespace {
 
 #ifndef __APPLE__
@@ -71,4 +71,4 @@ std::filesystem::path profilesFolder(const std::filesystem::path& dataDir,
   return defaultProfilesDirectory(environment, nativeLocationConvention());
 }
 
-}  // namespace stowmere::agent
+}  // namespace stowmere

@@ -1,10 +1,10 @@
-#include "agent/command_line_options.h"
+#include "app/command_line_options.h"
 
 #include <CLI/CLI.hpp>
 
 #include "app/window_system_backends.h"
 
-namespace stowmere::agent {
+namespace stowmere {
 
 void addLocationOptions(CLI::App& app, LocationOptions& options) {
   const auto backends = windowSystemBackends();
@@ -18,4 +18,4 @@ void addLocationOptions(CLI::App& app, LocationOptions& options) {
   app.add_option("--config-dir", options.configDir, "the preferences folder");
 }
 
-}  // namespace stowmere::agent
+}  // namespace stowmere
