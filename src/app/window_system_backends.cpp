@@ -4,7 +4,7 @@
 #include "windowsystem/sim/sim_backend.h"
 
 #ifdef __APPLE__
-#include "app/macos/apple_window_system.h"
+#include "windowsystem/macos/apple_window_system.h"
 #endif
 #ifdef STOWMERE_WITH_X11
 #include "platform/linux/linux_texts.h"
@@ -40,7 +40,7 @@ std::function<WindowSystemBackend(const std::string&, const BackendEnvironment&)
 std::function<WindowSystemBackend(const std::string&, const BackendEnvironment&)> macosConnect() {
 #ifdef __APPLE__
   return [](const std::string&, const BackendEnvironment& environment) {
-    return connectAppleWindowSystem(environment);
+    return connectAppleWindowSystem(environment.clock);
   };
 #else
   return {};

@@ -4,7 +4,9 @@
 // window-system client over the window server's private functions, the launcher over the
 // workspace, Desktops created through Mission Control, Finder's windows through its scripting.
 // Portable, so that what the backend is made of and when it refuses is tested anywhere; the
-// Apple adapters are created in the Apple-only part of the composition.
+// Apple adapters are made by `connectAppleWindowSystem` (apple_window_system.h), built only on
+// Apple. The Desktop creator and Finder's script are the portable pieces written for this backend
+// in restore/mission_control/ and capture/.
 
 #include <cstdint>
 #include <memory>

@@ -1,17 +1,17 @@
 // Composition only: which Apple adapter answers which port. What the backend is made of, and when
 // it refuses, is decided by the portable `connectMacOS`.
 
-#include "app/macos/apple_window_system.h"
+#include "windowsystem/macos/apple_window_system.h"
 
 #include <unistd.h>
 
-#include "app/macos_backend.h"
 #include "platform/macos/accessibility_adapter.h"
 #include "platform/macos/apple_script_runner.h"
-#include "platform/macos/display_changes_adapter.h"
 #include "platform/macos/screens_adapter.h"
 #include "platform/macos/workspace_adapter.h"
 #include "platform/macos/workspace_events_adapter.h"
+#include "windowsystem/macos/display_changes_adapter.h"
+#include "windowsystem/macos/macos_backend.h"
 #include "windowsystem/macos/window_server_adapter.h"
 #include "windowsystem/macos/zara_zuza_adapters.h"
 
@@ -39,7 +39,7 @@ struct AppleSystem {
 
 }  // namespace
 
-WindowSystemBackend connectAppleWindowSystem(const BackendEnvironment& environment) {
+WindowSystemBackend connectAppleWindowSystem(Clock& clock) {
   auto system = std::make_shared<AppleSystem>();
   auto& s = *system;
   return connectMacOS({appleWindowServerSymbols(),
@@ -57,7 +57,7 @@ WindowSystemBackend connectAppleWindowSystem(const BackendEnvironment& environme
                        s.folders,
                        s.scripts,
                        s.screens,
-                       environment.clock,
+                       clock,
                        &s.displayChanges,
                        &s.workspaceEvents,
                        getpid(),

@@ -1,4 +1,4 @@
-#include "app/macos_backend.h"
+#include "windowsystem/macos/macos_backend.h"
 
 #include "capture/finder_window_documents.h"
 #include "model/errors.h"

@@ -3,7 +3,7 @@
 // together through the window-system contract. And the backend refuses a system that lacks the
 // functions every reading and move needs.
 
-#include "app/macos_backend.h"
+#include "windowsystem/macos/macos_backend.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 // Translation only: one notification, delivered on the main queue.
 
-#include "platform/macos/display_changes_adapter.h"
+#include "windowsystem/macos/display_changes_adapter.h"
 
 #include <utility>
 
