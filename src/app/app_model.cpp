@@ -99,7 +99,7 @@ void AppModel::refresh() {
     setup_.completeOnboarding();
   }
 
-  if (runtime.windowSystem == nullptr) {
+  if (runtime.backend.windowSystem == nullptr) {
     state.windowManager.reset();
     state.connectedDisplayCount = 0;
     state.runtimeReady = false;
@@ -108,12 +108,12 @@ void AppModel::refresh() {
     return;
   }
   try {
-    if (runtime.windowManager) {
-      state.windowManager = runtime.windowManager();
+    if (runtime.backend.windowManager) {
+      state.windowManager = runtime.backend.windowManager();
     } else {
       state.windowManager.reset();
     }
-    const auto snapshot = takeSnapshot(*runtime.windowSystem);
+    const auto snapshot = takeSnapshot(*runtime.backend.windowSystem);
     state.connectedDisplayCount = static_cast<std::int64_t>(snapshot.displays.size());
     state.runtimeReady = true;
     state.runtimeMessage =

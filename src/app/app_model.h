@@ -127,7 +127,7 @@ class AppModel {
     return context_.activeRestoreCancellation;
   }
   const AutomaticApplyController& automaticApply() const { return checks_; }
-  bool hasWindowSystem() const { return context_.runtime.windowSystem != nullptr; }
+  bool hasWindowSystem() const { return context_.runtime.backend.windowSystem != nullptr; }
   bool hasProfileStore() const { return context_.runtime.profileStore != nullptr; }
   const AppliedProfileTracker& appliedProfileTracker() const {
     return context_.appliedProfileTracker;

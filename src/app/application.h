@@ -1,9 +1,10 @@
 #pragma once
 
-// The composition of the whole application: the one place that builds it from a configuration
-// and the platform's services. The command-line tool's one-shot commands, the agent, the tests'
-// model harness and, later, the Qt app all build through it; a test replaces a service by naming
-// its replacement in the configuration, never by wiring a copy.
+// The composition of the whole application: the one place that builds it, from one configuration
+// and one record of services. The command-line tool's one-shot commands, the agent, the panel app
+// and the tests' model harness all build through it; a test replaces a service by naming its
+// replacement in the services record, never by wiring a copy. What differs between operating
+// systems comes from the file the build picks for the system (composition.h).
 
 #include <filesystem>
 #include <memory>
@@ -13,39 +14,14 @@
 
 #include "app/app_model.h"
 #include "app/window_system_backends.h"
-#include "platform/background_runner.h"
-#include "platform/clock.h"
-#include "platform/environment.h"
-#include "platform/file_locking.h"
-#include "platform/file_system.h"
-#include "platform/file_watching.h"
 #include "platform/logging.h"
-#include "platform/scheduler.h"
+#include "platform/platform_services.h"
 #include "updates/app_update_controller.h"
 
 namespace stowmere {
 
-// What the machine provides, made by the entry point: the file system and its locks, time, the
-// main loop and the background runner, file watching, and the environment the defaults are read
-// from. All outlive the application.
-struct PlatformServices {
-  FileSystemAccessing& fileSystem;
-  FileLocking& fileLocking;
-  Clock& clock;
-  Scheduler& mainLoop;
-  BackgroundRunning& background;
-  FileWatching& fileWatching;
-  EnvironmentLookup environment;
-  // The main loop's descriptor watches where it has them (the sd-event loop); null in tests.
-  DescriptorWatching* descriptors = nullptr;
-  // Connects to the session's wake and unlock news (logind); empty where there is none.
-  std::function<std::unique_ptr<WorkspaceEventNotifying>()> sessionEvents;
-  // The platform's application-update framework (Sparkle on macOS); null where the system's
-  // package manager updates the application instead (Linux).
-  SoftwareUpdaterCreating* softwareUpdates = nullptr;
-};
-
-// Services given instead of the platform's own; each one left null is built by the application.
+// Services given instead of the system's own; each one left null is built by the application
+// (composition.h says which).
 struct ServiceReplacements {
   PreferencesStoring* preferences = nullptr;
   UserNotificationDelivering* notifications = nullptr;
@@ -56,6 +32,14 @@ struct ServiceReplacements {
   SystemSettingsOpening* systemSettings = nullptr;
   RestoreTransitionControlling* transition = nullptr;
   Logging* logging = nullptr;
+  SoftwareUpdaterCreating* softwareUpdates = nullptr;
+};
+
+// The one record of services the application is built over: the machine's, and the ones given
+// instead of the system's own.
+struct ApplicationServices {
+  PlatformServices platform;
+  ServiceReplacements replacements{};
 };
 
 struct ApplicationConfiguration {
@@ -67,8 +51,10 @@ struct ApplicationConfiguration {
   // Commands on the stored layouts alone (list, rename …): when no window system was chosen or the
   // chosen one is not in this build or can't be reached, build the store alone instead of failing.
   bool storeWithoutWindowSystem = false;
-  // Only the agent reacts to display changes (see AppModel).
-  bool runsAutomaticChecks = true;
+  // The agent (`stowmere run`, the panel app): it reacts to display changes, wake and unlock (see
+  // AppModel), and on a Mac it updates itself. A one-shot command does none of that: it ends
+  // before anything could change.
+  bool runsAsAgent = false;
   WindowSystemBackendTable backends = windowSystemBackends();
   RestoreSettings restoreSettings;
   // The build's telemetry settings file (the agent and the app find theirs beside the binary);
@@ -88,14 +74,13 @@ struct ApplicationConfiguration {
   // The application bundle's information dictionary: whether and from where this build updates
   // itself. Empty on Linux, which leaves updates to the package manager.
   BundleInformation bundleInformation;
-  ServiceReplacements replacements;
 };
 
 class StowmereApplication {
  public:
   // Builds every service, creates (and so starts) the model, then creates the update controller
   // and starts it with the question whether the model is busy: update work waits for operations.
-  StowmereApplication(ApplicationConfiguration configuration, PlatformServices platform);
+  StowmereApplication(ApplicationConfiguration configuration, ApplicationServices services);
   ~StowmereApplication();
   StowmereApplication(const StowmereApplication&) = delete;
   StowmereApplication& operator=(const StowmereApplication&) = delete;
@@ -115,7 +100,7 @@ class StowmereApplication {
   struct OwnServices;
 
   ApplicationConfiguration configuration_;
-  PlatformServices platform_;
+  ApplicationServices services_;
   WindowSystemChoice choice_;
   std::unique_ptr<OwnServices> own_;
   ProductTelemetryServicing* telemetry_ = nullptr;

@@ -38,13 +38,13 @@ bool ApplyController::readyToApply() {
   auto& state = context_.state;
   const auto& runtime = context_.runtime;
   const bool trusted = context_.services.accessibility.isProcessTrusted();
-  state.accessibilityTrusted = runtime.spaceCreator != nullptr && trusted;
+  state.accessibilityTrusted = runtime.backend.spaceCreator != nullptr && trusted;
   if (!trusted) {
     setup_.requestAccessibilityAccess();
     return false;
   }
   // Trusted, but with no window system to act on: asking for access again would show nothing.
-  if (runtime.spaceCreator == nullptr || runtime.restoreEngine == nullptr) {
+  if (runtime.backend.spaceCreator == nullptr || runtime.restoreEngine == nullptr) {
     context_.failureNotice(windowsUnmanageableMessage());
     context_.changed();
     return false;
@@ -284,7 +284,7 @@ void ApplyController::cancelActiveRestore(const std::shared_ptr<RestoreCancellat
 void ApplyController::undoLastLayout() {
   auto& state = context_.state;
   if (state.isBusy || !state.undoSnapshot || context_.runtime.restoreEngine == nullptr) return;
-  if (context_.runtime.spaceCreator == nullptr ||
+  if (context_.runtime.backend.spaceCreator == nullptr ||
       !context_.services.accessibility.isProcessTrusted()) {
     setup_.requestAccessibilityAccess();
     return;

@@ -45,7 +45,7 @@ std::int64_t AutomaticApplyController::automaticProfileCount() const {
 }
 
 std::string AutomaticApplyController::screenGeometrySignature() const {
-  auto* screens = context_.runtime.screens;
+  auto* screens = context_.runtime.backend.screens;
   if (screens == nullptr) return {};
   try {
     return currentScreenGeometrySignature(*screens);
@@ -56,7 +56,7 @@ std::string AutomaticApplyController::screenGeometrySignature() const {
 }
 
 std::set<std::string> AutomaticApplyController::screenUUIDs() const {
-  auto* screens = context_.runtime.screens;
+  auto* screens = context_.runtime.backend.screens;
   if (screens == nullptr) return {};
   try {
     return currentDisplayUUIDs(*screens);
@@ -66,7 +66,7 @@ std::set<std::string> AutomaticApplyController::screenUUIDs() const {
 }
 
 std::int64_t AutomaticApplyController::screenCount() const {
-  auto* screens = context_.runtime.screens;
+  auto* screens = context_.runtime.backend.screens;
   if (screens == nullptr) return 0;
   try {
     return static_cast<std::int64_t>(screens->screens().size());
@@ -87,14 +87,14 @@ void AutomaticApplyController::startMonitors() {
   auto& mainLoop = context_.services.mainLoop;
   const auto& runtime = context_.runtime;
   topologyMonitor_ = std::make_unique<DisplayTopologyMonitor>(
-      runtime.displayChanges, mainLoop,
+      runtime.backend.displayChanges, mainLoop,
       DisplayTopologyMonitor::Timing{timing_.topologyDebounce, kMonitorRetry,
                                      kMonitorRetryAttempts},
       [this] { return screenActivity(); }, [this] { return screenChanged(); });
   // The model runs its own start-up check.
   topologyMonitor_->start(false);
   workspaceMonitor_ = std::make_unique<WorkspaceLifecycleMonitor>(
-      runtime.workspaceEvents, mainLoop, timing_.resumeDebounce, [this] { resume(); });
+      runtime.backend.workspaceEvents, mainLoop, timing_.resumeDebounce, [this] { resume(); });
   workspaceMonitor_->start();
 }
 
@@ -163,7 +163,7 @@ void AutomaticApplyController::request(AutomaticTopologyCheckReason reason) {
     if (!pendingReason_ || !isStrongReason(*pendingReason_)) pendingReason_ = reason;
     return;
   }
-  if (context_.runtime.windowSystem == nullptr) {
+  if (context_.runtime.backend.windowSystem == nullptr) {
     deliverOutcomeNotification(localized("Layout Couldn’t Be Applied"),
                                localized("Stowmere can’t manage windows right now."));
     const auto error =
@@ -184,8 +184,8 @@ void AutomaticApplyController::request(AutomaticTopologyCheckReason reason) {
 
   auto& services = context_.services;
   const Check check{effective, generation_, services.clock.now()};
-  auto* windowSystem = context_.runtime.windowSystem;
-  auto* screens = context_.runtime.screens;
+  auto* windowSystem = context_.runtime.backend.windowSystem;
+  auto* screens = context_.runtime.backend.screens;
   // The wait's steps run later on the main loop; they hold the runtime alive and find out through
   // the model's lifetime whether there is still anyone to answer.
   auto read = [windowSystem, screens, keepAlive = context_.runtime.owner] {
@@ -267,7 +267,7 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
   switch (resolution.kind) {
     case AutomaticProfileResolution::Kind::matched: {
       auto layout = std::move(*resolution.profile);
-      if (context_.runtime.spaceCreator != nullptr && services.accessibility.isProcessTrusted()) {
+      if (context_.runtime.backend.spaceCreator != nullptr && services.accessibility.isProcessTrusted()) {
         const bool notifyOutcome = outcomeNotificationPending_;
         outcomeNotificationPending_ = false;
         startApply_(std::move(layout), std::move(signature), notifyOutcome, milliseconds);

@@ -18,4 +18,12 @@ void addLocationOptions(CLI::App& app, LocationOptions& options) {
   app.add_option("--config-dir", options.configDir, "the preferences folder");
 }
 
+ApplicationConfiguration configurationFor(const LocationOptions& options) {
+  ApplicationConfiguration configuration;
+  configuration.windowSystem = options.windowSystem;
+  configuration.profilesDirectory = options.dataDir;
+  configuration.configDirectory = options.configDir;
+  return configuration;
+}
+
 }  // namespace stowmere

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "app/application.h"
+
 namespace CLI {
 class App;
 }
@@ -20,5 +22,8 @@ struct LocationOptions {
 // Adds the three options to `app`, stored into `options`; a window system that no backend of this
 // build knows is a usage error.
 void addLocationOptions(CLI::App& app, LocationOptions& options);
+
+// The configuration the options describe (everything else as by default).
+ApplicationConfiguration configurationFor(const LocationOptions& options);
 
 }  // namespace stowmere

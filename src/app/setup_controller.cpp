@@ -118,7 +118,7 @@ void SetupController::refreshSetupStatus() {
       state.notice->message == accessibilityGuidance()) {
     context_.setNotice(std::nullopt);
   }
-  if (auto* screens = context_.runtime.screens) {
+  if (auto* screens = context_.runtime.backend.screens) {
     try {
       state.separateSpacesEnabled = screens->displaysHaveSeparateSpaces();
     } catch (const std::exception&) {
@@ -134,7 +134,7 @@ void SetupController::refreshSetupStatus() {
 void SetupController::readConnectedDisplays() {
   std::map<std::string, std::string> names;
   std::set<std::string> uuids;
-  if (auto* screens = context_.runtime.screens) {
+  if (auto* screens = context_.runtime.backend.screens) {
     try {
       for (const auto& screen : screens->screens()) {
         if (!screen.uuid) continue;

@@ -2,43 +2,26 @@
 
 // The window systems Stowmere can run on, as one table: each is a row naming it and saying how to
 // connect to it, and its code lives in a folder of its own below windowsystem/. Adding a window
-// system means adding its folder and a row here.
+// system means adding its folder and a row here; where the build may lack it, its connect comes
+// from a file the build picks (see composition.h).
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/descriptor_watching.h"
+#include "model/localization.h"
 #include "platform/environment.h"
-#include "platform/file_locking.h"
-#include "platform/file_system.h"
-#include "platform/file_watching.h"
-#include "platform/scheduler.h"
-#include "platform/workspace_events.h"
+#include "platform/platform_services.h"
 #include "windowsystem/window_system_backend.h"
 
 namespace stowmere {
 
-// What a backend may use while it connects.
-struct BackendEnvironment {
-  FileSystemAccessing& fileSystem;
-  FileLocking& fileLocking;
-  Clock& clock;
-  Scheduler& mainLoop;
-  FileWatching& fileWatching;
-  // The process environment as the choice of window system read it (DISPLAY for X11).
-  EnvironmentLookup environment;
-  // The main loop's descriptor watches, for backends that read a socket of their own (X11's
-  // display changes); null where there is none (tests), and such a backend then announces no
-  // display changes.
-  DescriptorWatching* descriptors = nullptr;
-  // Connects to the session's wake and unlock news (logind on Linux); empty, or answering null,
-  // where there is none.
-  std::function<std::unique_ptr<WorkspaceEventNotifying>()> sessionEvents;
-};
+// Connects to a window system (the path for a row that takes one) over the machine's services.
+using BackendConnect =
+    std::function<WindowSystemBackend(const std::string& path, const PlatformServices&)>;
 
 struct WindowSystemBackendRow {
   // As given with `--window-system`; a row that takes a path is given as "IDENTIFIER:PATH".
@@ -47,8 +30,14 @@ struct WindowSystemBackendRow {
   // How `status` names it: "X11", "the simulated desktop “PATH”".
   std::function<std::string(const std::string& path)> name;
   // Empty where this build has no such backend; `notBuilt` then says so to the user.
-  std::function<WindowSystemBackend(const std::string& path, const BackendEnvironment&)> connect;
+  BackendConnect connect;
   std::string notBuilt;
+  // Why the environment picks this row when none is given ("this is a Mac", "DISPLAY is set");
+  // nothing, or empty, where it doesn't. The rows are asked in the table's order.
+  std::function<std::optional<std::string>(const EnvironmentLookup&)> chosenBecause{};
+  // The desktop's own words for the texts that speak of the Mac (the Linux wording on X11),
+  // installed once the backend is connected; empty: the built-in English.
+  std::function<std::shared_ptr<const TextCatalog>()> wording{};
 };
 
 using WindowSystemBackendTable = std::vector<WindowSystemBackendRow>;

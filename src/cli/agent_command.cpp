@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "agent/agent_host.h"
-#include "app/desktop_notifications.h"
+#include "app/composition.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
 

@@ -40,17 +40,14 @@ ExitStatus reportFailure(const CommandContext& context, const std::string& messa
 
 namespace {
 
-SessionOptions sessionOptions(const CommandContext& context, WindowSystemNeed need,
-                                     bool runsAgent, const ServiceReplacements& replacements) {
-  const auto& options = context.options;
+ApplicationConfiguration configurationFor(const CommandContext& context, WindowSystemNeed need,
+                                          bool runsAgent) {
+  auto configuration = stowmere::configurationFor(context.options);
   // Listing and managing stored layouts needs no desktop; one that isn't there is no reason to
   // refuse.
-  return {options.windowSystem,
-          options.dataDir,
-          options.configDir,
-          need == WindowSystemNeed::storeOnly,
-          runsAgent,
-          replacements};
+  configuration.storeWithoutWindowSystem = need == WindowSystemNeed::storeOnly;
+  configuration.runsAsAgent = runsAgent;
+  return configuration;
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ SessionOptions sessionOptions(const CommandContext& context, WindowSystemNeed ne
 ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need, bool runsAgent,
                            const ServiceReplacements& replacements)
     : context_(context),
-      session_(sessionOptions(context, need, runsAgent, replacements), context.environment) {
+      session_(configurationFor(context, need, runsAgent), replacements, context.environment) {
   model().setChangeHandler([this] {
     const auto& label = state().busyLabel;
     if (label && label != lastLabel_) context_.streams.err << *label << '\n';

@@ -16,12 +16,9 @@
 #include "agent/agent_host.h"
 #include "app/application_session.h"
 #include "app/command_line_options.h"
-#include "app/desktop_notifications.h"
+#include "app/composition.h"
 #include "app/launch_at_login.h"
 #include "model/errors.h"
-#ifdef __linux__
-#include "platform/linux/portal_display_options.h"
-#endif
 #include "platform/logging.h"
 #include "ui/panel/menu_bar_controller.h"
 #include "ui/panel/panel_model.h"
@@ -110,11 +107,7 @@ int runApp(const AppOptions& options) {
   const std::unique_ptr<OverlayDesktopIntegrating> overlayDesktop;
 #endif
   // Less motion and less transparency as the desktop's settings ask, where a portal tells them.
-#ifdef __linux__
-  const auto displayOptions = PortalDisplayOptions::connect(session.loop());
-#else
-  const std::unique_ptr<DisplayOptionsReading> displayOptions;
-#endif
+  const auto displayOptions = connectDisplayOptions(session.loop());
   OverlayWindows overlay(engine, QUrl("qrc:/Stowmere/RestoreOverlay.qml"), overlayDesktop.get(),
                          displayOptions.get());
   ui::RestoreTransitionController transition(overlay, session.loop());
@@ -133,8 +126,10 @@ int runApp(const AppOptions& options) {
   // in an autostart entry).
   const auto loginCommand =
       execArgument(QCoreApplication::applicationFilePath().toStdString()).value_or("stowmere-app");
-  session.start({options.windowSystem, options.dataDir, options.configDir, false, true,
-                 replacements, loginCommand});
+  auto configuration = configurationFor(options);
+  configuration.runsAsAgent = true;
+  configuration.agentCommand = loginCommand;
+  session.start(std::move(configuration), replacements);
   auto& model = session.model();
   // Like `stowmere run`, the app acts on windows: without a layout folder or a window system it
   // has nothing to do, and says why.

@@ -52,29 +52,22 @@ struct ModelHarness {
          false,
          [](const std::string&) { return std::string("the test desktop"); },
          [world = world, windowManager = windowManager](const std::string&,
-                                                        const BackendEnvironment& environment) {
-           auto backend = worldBackend(world, environment.mainLoop);
+                                                        const PlatformServices& platform) {
+           auto backend = worldBackend(world, platform.mainLoop);
            backend.windowManager = windowManager;
            return backend;
          },
          {}});
-    configuration.runsAutomaticChecks = runsAutomaticChecks;
+    configuration.runsAsAgent = runsAutomaticChecks;
     configuration.bundleInformation = bundleInformation;
-    configuration.replacements = {&preferences, &notifications, &loginItem,
-                                  &telemetry,   &spaceOrder,    &accessibility,
-                                  &settings,    overlay(),      &logging};
     application = std::make_unique<StowmereApplication>(
         std::move(configuration),
-        PlatformServices{fileSystem,
-                         fileLocking,
-                         clock,
-                         scheduler,
-                         background,
-                         fileWatching,
-                         [](std::string_view) { return std::optional<std::string>(); },
-                         nullptr,
-                         {},
-                         softwareUpdates});
+        ApplicationServices{
+            PlatformServices{fileSystem, fileLocking, clock, scheduler, background, fileWatching,
+                             [](std::string_view) { return std::optional<std::string>(); }},
+            ServiceReplacements{&preferences, &notifications, &loginItem, &telemetry, &spaceOrder,
+                                &accessibility, &settings, overlay(), &logging,
+                                softwareUpdates}});
     model = &application->model();
     return *model;
   }

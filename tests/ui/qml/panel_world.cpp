@@ -7,23 +7,24 @@
 
 namespace stowmere::testing {
 
-SessionOptions demoDesktopSession(const std::filesystem::path& folder) {
+ApplicationConfiguration demoDesktopSession(const std::filesystem::path& folder) {
   const auto world = folder / "world.json";
   PosixFileSystem fileSystem;
   PosixFileLocking locking;
   WorldFile::create(world, demoWorld(), fileSystem, locking);
-  SessionOptions options;
-  options.windowSystem = "sim:" + world.string();
-  options.dataDir = folder / "layouts";
-  options.configDir = folder / "config";
-  return options;
+  ApplicationConfiguration configuration;
+  configuration.windowSystem = "sim:" + world.string();
+  configuration.profilesDirectory = folder / "layouts";
+  configuration.configDirectory = folder / "config";
+  return configuration;
 }
 
 PanelWorld::PanelWorld()
     : preferences_({{std::string(preferenceKeys::onboardingStepVersion1), std::int64_t{3}}}) {
-  auto options = demoDesktopSession(folder_.path());
-  options.replacements.preferences = &preferences_;
-  session_ = std::make_unique<ApplicationSession>(std::move(options), processEnvironment());
+  ServiceReplacements replacements;
+  replacements.preferences = &preferences_;
+  session_ = std::make_unique<ApplicationSession>(demoDesktopSession(folder_.path()), replacements,
+                                                  processEnvironment());
   driver_ = std::make_unique<qt::MainLoopDriver>(
       session_->loop(), [](const std::exception_ptr& error) { std::rethrow_exception(error); });
   bridge_ = std::make_unique<qt::PanelBridge>(model(), session_->loop());

@@ -16,9 +16,9 @@
 
 namespace stowmere::testing {
 
-// A session on a new demo simulated desktop in `folder` (world, layouts, preferences), for the
-// Quick tests' worlds to add their own replacements to.
-SessionOptions demoDesktopSession(const std::filesystem::path& folder);
+// The configuration of a session on a new demo simulated desktop in `folder` (world, layouts,
+// preferences), for the Quick tests' worlds to start with their own replacements.
+ApplicationConfiguration demoDesktopSession(const std::filesystem::path& folder);
 
 class PanelWorld {
  public:

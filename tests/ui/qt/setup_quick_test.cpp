@@ -56,10 +56,9 @@ class SetupWorld : public QObject {
 
  public:
   SetupWorld() {
-    auto options = demoDesktopSession(folder_.path());
     const auto home = folder_.path().string();
     session_ = std::make_unique<ApplicationSession>(
-        std::move(options), [home](std::string_view name) -> std::optional<std::string> {
+        demoDesktopSession(folder_.path()), ServiceReplacements{}, [home](std::string_view name) -> std::optional<std::string> {
           if (name == "HOME") return home;
           if (name == "XDG_CONFIG_HOME") return home + "/xdg-config";
           return processEnvironment()(name);
