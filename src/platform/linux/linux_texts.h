@@ -4,8 +4,9 @@
 // privacy pane, Spaces) in words that fit a Linux desktop. They are a text catalog keyed by the
 // built-in English text, like a translation: the sources keep one English text per message.
 //
-// Call installLinuxTexts() once in the composition root when running on Linux (in main, before
-// any text is produced). A translation catalog for Linux would carry these keys too.
+// The X11 row of the backend table names this catalog as its desktop's wording, and the
+// composition installs it once the X11 desktop is connected. A translation catalog for Linux would
+// carry these keys too.
 
 #include <memory>
 
