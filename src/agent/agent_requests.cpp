@@ -23,8 +23,6 @@ std::string described(const Request& request) {
 
 }  // namespace
 
-std::string nothingToUndoMessage() { return localized("There’s nothing to undo."); }
-
 RequestDispatcher::RequestDispatcher(AppModel& model, ClientConnections& clients, Hello hello,
                                      std::function<nlohmann::json()> status, Logging& log)
     : model_(model),
@@ -32,7 +30,6 @@ RequestDispatcher::RequestDispatcher(AppModel& model, ClientConnections& clients
       hello_(std::move(hello)),
       status_(std::move(status)),
       log_(log),
-      noticesSeen_(model.state().noticesSet),
       labelSeen_(model.state().busyLabel) {}
 
 void RequestDispatcher::answer(ClientId client, const Message& message) {
@@ -58,13 +55,13 @@ void RequestDispatcher::received(ClientId client, std::string_view line) {
   }
   log_.info("Agent", fmt::format("request: {}", described(request)));
   switch (request.command) {
-    case Command::status: {
+    case Command::status:
       // A reading, not an operation: answered at once, fresh unless an operation is reading the
       // window system right now.
-      if (!model_.state().isBusy) model_.refresh();
-      answer(client, Result{.status = status_()});
+      model_.refreshStatus([this, client](const CommandOutcome&) {
+        answer(client, Result{.status = status_()});
+      });
       return;
-    }
     case Command::events: followers_.insert(client); return;
     default:
       waiting_.push_back({client, std::move(request)});
@@ -89,21 +86,13 @@ void RequestDispatcher::publish(const Event& event) {
 
 void RequestDispatcher::modelChanged() {
   const auto& state = model_.state();
-  if (state.noticesSet != noticesSeen_) {
-    noticesSeen_ = state.noticesSet;
-    if (state.notice) publish(NoticeEvent{*state.notice});
-  }
   if (state.busyLabel && state.busyLabel != labelSeen_) publish(ProgressEvent{*state.busyLabel});
   labelSeen_ = state.busyLabel;
-
   if (running_) {
     // Each new label once, as the command line prints them in its own process.
     if (state.busyLabel && state.busyLabel != running_->label)
       answer(running_->client, Progress{*state.busyLabel});
     running_->label = state.busyLabel;
-    if (state.isBusy) running_->becameBusy = true;
-    if (starting_ || state.isBusy) return;
-    finish();
   }
   if (!starting_) startNext();
 }
@@ -119,60 +108,42 @@ void RequestDispatcher::startNext() {
 
 void RequestDispatcher::start(Waiting waiting) {
   starting_ = true;
-  running_ = Running{waiting.client, waiting.request, 0, false, std::nullopt};
-  std::optional<UserNotice> refusal;
+  running_ = Running{waiting.client, std::nullopt};
+  const auto command = waiting.request.command;
+  auto done = [this, client = waiting.client, command](const CommandOutcome& outcome) {
+    finished(client, command, outcome);
+  };
   try {
     // Another command may have changed the stored layouts since the agent last read them.
     model_.refresh();
-    running_->noticesBefore = model_.state().noticesSet;
     const auto& name = waiting.request.name;
-    switch (waiting.request.command) {
+    switch (command) {
       case Command::save:
         model_.setProfileName(name);
-        model_.saveCurrentLayout();
+        model_.saveCurrentLayout(done);
         break;
-      case Command::update: model_.updateProfile(model_.layoutNamed(name)); break;
-      case Command::apply: model_.applyProfile(model_.layoutNamed(name)); break;
-      case Command::plan: model_.planApply(model_.layoutNamed(name)); break;
-      case Command::undo:
-        if (!model_.state().undoSnapshot) {
-          refusal = UserNotice{UserNotice::Kind::failure, nothingToUndoMessage()};
-        } else {
-          model_.undoLastLayout();
-        }
-        break;
+      case Command::update: model_.updateProfile(model_.layoutNamed(name), done); break;
+      case Command::apply: model_.applyProfile(model_.layoutNamed(name), done); break;
+      case Command::plan: model_.planApply(model_.layoutNamed(name), done); break;
+      case Command::undo: model_.undoLastLayout(done); break;
       case Command::status:
       case Command::events: break;
     }
   } catch (const Failure& failure) {
-    refusal = UserNotice{UserNotice::Kind::failure, failure.errorDescription()};
+    // The layout it names isn't there: refused before any command ran.
+    done(outcomeOf(UserNotice{UserNotice::Kind::failure, failure.errorDescription()}));
   }
   starting_ = false;
-  if (refusal) {
-    answer(running_->client, Result{.notice = std::move(refusal)});
-    running_.reset();
-    return;
-  }
-  if (model_.state().isBusy) {
-    running_->becameBusy = true;
-    return;
-  }
-  finish();
 }
 
-void RequestDispatcher::finish() {
-  const auto running = std::move(*running_);
+void RequestDispatcher::finished(ClientId client, Command command,
+                                 const CommandOutcome& outcome) {
   running_.reset();
-  const auto& state = model_.state();
-  Result result;
-  if (state.noticesSet != running.noticesBefore) result.notice = state.notice;
-  // The report is this request's only when its apply ran; otherwise it is an earlier one's.
-  if (running.request.command == Command::apply && running.becameBusy)
-    result.report = state.lastRestoreReport;
-  if (running.request.command == Command::plan && running.becameBusy && state.lastRestorePlan) {
-    result.plan = planAnswer(*state.lastRestorePlan, model_.displayNaming());
-  }
-  answer(running.client, result);
+  Result result{.notice = outcome.notice, .report = outcome.report};
+  if (command == Command::plan && outcome.plan)
+    result.plan = planAnswer(*outcome.plan, model_.displayNaming());
+  answer(client, result);
+  if (!starting_) startNext();
 }
 
 void RequestDispatcher::stop() {

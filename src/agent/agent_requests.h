@@ -2,11 +2,12 @@
 
 // The agent's side of its socket: what command-line clients ask of the running agent goes
 // through the model's own commands, as the panel's buttons do, so the agent's undo snapshot and
-// applied layout stay right. One operation runs at a time: a request that comes while the model
-// is busy (another client's, an automatic apply) waits its turn, in the order they came. A
-// request the agent has received runs to its end even if its client goes away; only the answer is
-// then dropped. Clients that asked for events are told every notice, notification, progress label
-// and automatic decision as it happens.
+// applied layout stay right, and each request is answered from its command's own outcome. One
+// operation runs at a time: a request that comes while the model is busy (another client's, an
+// automatic apply) waits its turn, in the order they came. A request the agent has received runs
+// to its end even if its client goes away; only the answer is then dropped. Clients that asked for
+// events are told every notice, notification, progress label and automatic decision as it
+// happens.
 
 #include <cstdint>
 #include <deque>
@@ -35,10 +36,14 @@ class ClientConnections {
   virtual void close(ClientId client) = 0;
 };
 
-// "There’s nothing to undo.": an undo without an apply to undo.
-std::string nothingToUndoMessage();
+// Tells every client that follows the agent.
+class EventPublishing {
+ public:
+  virtual ~EventPublishing() = default;
+  virtual void publish(const Event& event) = 0;
+};
 
-class RequestDispatcher {
+class RequestDispatcher final : public EventPublishing {
  public:
   // `status` builds the document a status request is answered with; `log` gets one line per
   // request, so the agent's log says who moved the windows.
@@ -52,10 +57,10 @@ class RequestDispatcher {
   // The client sent a line longer than the protocol allows: it is told so, and closed.
   void tooLong(ClientId client);
   void disconnected(ClientId client);
-  // Called after every change of the model's state.
+  // Called after every change of the model's state: the running request's progress labels, and
+  // the next waiting request once the model is idle.
   void modelChanged();
-  // Tells every client that follows the agent.
-  void publish(const Event& event);
+  void publish(const Event& event) override;
   // The agent is ending: waiting and new requests are refused; the running one still gets its
   // result.
   void stop();
@@ -67,15 +72,13 @@ class RequestDispatcher {
   };
   struct Running {
     ClientId client = 0;
-    Request request;
-    std::uint64_t noticesBefore = 0;
-    bool becameBusy = false;
-    std::optional<std::string> label;
+    std::optional<std::string> label;  // the last progress label it was sent
   };
 
   void startNext();
   void start(Waiting waiting);
-  void finish();
+  // The running request's command completed: its client is answered from the outcome.
+  void finished(ClientId client, Command command, const CommandOutcome& outcome);
   void answer(ClientId client, const Message& message);
 
   AppModel& model_;
@@ -87,9 +90,8 @@ class RequestDispatcher {
   std::optional<Running> running_;
   std::set<ClientId> connected_;
   std::set<ClientId> followers_;
-  bool starting_ = false;  // a request's command is being called: its changes are not its end
+  bool starting_ = false;  // a request's command is being called
   bool stopping_ = false;
-  std::uint64_t noticesSeen_ = 0;
   std::optional<std::string> labelSeen_;
 };
 

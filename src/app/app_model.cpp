@@ -12,10 +12,8 @@ AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomati
     : context_(collaborators),
       telemetry_(collaborators.productTelemetry),
       checks_(context_, telemetry_, runsAutomaticChecks,
-              [this](StowmereProfile layout, std::string signature, bool notifyOutcome,
-                     std::int64_t milliseconds) {
-                apply_.performApply(std::move(layout), true, std::move(signature), notifyOutcome,
-                                    milliseconds);
+              [this](StowmereProfile layout, std::string signature, bool notifyOutcome) {
+                apply_.applyAutomatically(std::move(layout), std::move(signature), notifyOutcome);
               }),
       setup_(context_, telemetry_, checks_),
       library_(context_, telemetry_, setup_, checks_),
@@ -42,6 +40,11 @@ AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomati
 }
 
 AppModel::~AppModel() = default;
+
+void AppModel::refreshStatus(CommandCompletion done) {
+  if (!context_.state.isBusy) refresh();
+  complete(done, {});
+}
 
 void AppModel::dismissNotice() {
   context_.setNotice(std::nullopt);

@@ -8,7 +8,8 @@
 // It lives on the main loop: every command is called there and returns at once; long work
 // (capture and saving, applying, undoing) runs on the background runner and its result is handed
 // back to the main loop before any field changes. Only one such operation runs at a time
-// (`isBusy`).
+// (`isBusy`). The commands a client can ask for take a completion that is called once with
+// their outcome (command_outcome.h), so whoever asked learns what the command did.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,15 @@ class AppModel {
   void setChangeHandler(std::function<void()> handler) {
     context_.changeHandler = std::move(handler);
   }
+  // Called with each notice set from now on (also one set again with the same text), as the
+  // change that shows it is reported, before the change handler.
+  void setNoticeHandler(std::function<void(const UserNotice&)> handler) {
+    context_.setNoticeHandler(std::move(handler));
+  }
+  // Called with each decision of the automatic checks, as it is made.
+  void setDecisionHandler(std::function<void(const AutomaticApplyDecision&)> handler) {
+    context_.decisionHandler = std::move(handler);
+  }
 
   // Runtime, setup and settings.
   void refresh();
@@ -74,31 +84,42 @@ class AppModel {
   // Layout commands. They take the layout by value: the caller's copy is usually an element of
   // `profiles`, which the command itself replaces when it refreshes.
   void setProfileName(std::string name) { library_.setProfileName(std::move(name)); }
-  void saveCurrentLayout() { library_.saveCurrentLayout(); }
-  void updateProfile(StowmereProfile profile) { library_.updateProfile(std::move(profile)); }
-  void renameProfile(StowmereProfile profile, const std::string& newName) {
-    library_.renameProfile(std::move(profile), newName);
+  void saveCurrentLayout(CommandCompletion done = {}) {
+    library_.saveCurrentLayout(std::move(done));
   }
-  void deleteProfile(StowmereProfile profile) { library_.deleteProfile(std::move(profile)); }
-  void recoverPreviousVersion(StowmereProfile profile) {
-    library_.recoverPreviousVersion(std::move(profile));
+  void updateProfile(StowmereProfile profile, CommandCompletion done = {}) {
+    library_.updateProfile(std::move(profile), std::move(done));
   }
-  void setAutomaticApply(StowmereProfile profile, bool on) {
-    library_.setAutomaticApply(std::move(profile), on);
+  void renameProfile(StowmereProfile profile, const std::string& newName,
+                     CommandCompletion done = {}) {
+    library_.renameProfile(std::move(profile), newName, std::move(done));
   }
-  void applyProfile(StowmereProfile profile) { apply_.applyProfile(std::move(profile)); }
-  // What applyProfile would do, without doing it: `lastRestorePlan` and a notice.
-  void planApply(StowmereProfile profile) { apply_.planApply(std::move(profile)); }
-  void performApply(StowmereProfile profile, bool automatic, std::optional<std::string> signature,
-                    bool notifyOutcome, std::optional<std::int64_t> stabilizationMilliseconds) {
-    apply_.performApply(std::move(profile), automatic, std::move(signature), notifyOutcome,
-                        stabilizationMilliseconds);
+  void deleteProfile(StowmereProfile profile, CommandCompletion done = {}) {
+    library_.deleteProfile(std::move(profile), std::move(done));
+  }
+  void recoverPreviousVersion(StowmereProfile profile, CommandCompletion done = {}) {
+    library_.recoverPreviousVersion(std::move(profile), std::move(done));
+  }
+  void setAutomaticApply(StowmereProfile profile, bool on, CommandCompletion done = {}) {
+    library_.setAutomaticApply(std::move(profile), on, std::move(done));
+  }
+  // The outcome has the report when the apply ran to one.
+  void applyProfile(StowmereProfile profile, CommandCompletion done = {}) {
+    apply_.applyProfile(std::move(profile), std::move(done));
+  }
+  // What applyProfile would do, without doing it: `lastRestorePlan`, the outcome's plan and a
+  // notice.
+  void planApply(StowmereProfile profile, CommandCompletion done = {}) {
+    apply_.planApply(std::move(profile), std::move(done));
   }
   void cancelActiveRestore(const std::shared_ptr<RestoreCancellationToken>& token) {
     apply_.cancelActiveRestore(token);
   }
-  void undoLastLayout() { apply_.undoLastLayout(); }
-  bool ensureSpaceOrderIsStable() { return setup_.ensureSpaceOrderIsStable(); }
+  void undoLastLayout(CommandCompletion done = {}) { apply_.undoLastLayout(std::move(done)); }
+  // The status, a reading rather than an operation: re-reads the setup and the displays unless an
+  // operation is reading the window system right now, then completes at once (the state is the
+  // status; the outcome has nothing of its own).
+  void refreshStatus(CommandCompletion done);
   // The stored layout of that name (trimmed and composed as names are stored), or the not-found
   // error (StowmereError) with the name as given.
   StowmereProfile layoutNamed(const std::string& name) const;
@@ -132,6 +153,8 @@ class AppModel {
   const AppliedProfileTracker& appliedProfileTracker() const {
     return context_.appliedProfileTracker;
   }
+  // The log the model writes to, for what runs beside it (the agent's requests).
+  Logging& logging() { return context_.services.logging; }
 
  private:
   void configureRuntimeServices();

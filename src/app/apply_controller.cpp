@@ -19,6 +19,8 @@ bool isCancellation(const std::exception_ptr& error) {
 
 bool isComplete(const RestoreReport& report) { return report.skipped == 0 && report.failed == 0; }
 
+std::string stoppedMessage() { return localized("The layout was stopped before it finished."); }
+
 // Windows that reached their Desktop but kept another frame, where the window manager places
 // windows itself (a tiling one): Stowmere did not place them, and the notice must not say it did.
 // The report still counts them as restored, with their size warnings, as everywhere else.
@@ -33,35 +35,40 @@ ApplyController::ApplyController(ModelContext& context, TelemetryObserver& telem
                                  SetupController& setup, AutomaticApplyController& checks)
     : context_(context), telemetry_(telemetry), setup_(setup), checks_(checks) {}
 
-bool ApplyController::readyToApply() {
-  if (!setup_.ensureSpaceOrderIsStable()) return false;
+std::optional<CommandOutcome> ApplyController::refusalToApply() {
   auto& state = context_.state;
+  if (state.isBusy) return CommandOutcome{};
+  if (auto refusal = setup_.spaceOrderRefusal()) return outcomeOf(std::move(refusal));
   const auto& runtime = context_.runtime;
   const bool trusted = context_.services.accessibility.isProcessTrusted();
   state.accessibilityTrusted = runtime.backend.spaceCreator != nullptr && trusted;
-  if (!trusted) {
-    setup_.requestAccessibilityAccess();
-    return false;
-  }
+  if (!trusted) return outcomeOf(setup_.requestAccessibilityAccess());
   // Trusted, but with no window system to act on: asking for access again would show nothing.
   if (runtime.backend.spaceCreator == nullptr || runtime.restoreEngine == nullptr) {
-    context_.failureNotice(windowsUnmanageableMessage());
+    auto shown = context_.failureNotice(windowsUnmanageableMessage());
     context_.changed();
-    return false;
+    return outcomeOf(std::move(shown));
   }
-  return true;
+  return std::nullopt;
 }
 
-void ApplyController::applyProfile(StowmereProfile layout) {
-  if (!readyToApply()) return;
+void ApplyController::applyProfile(StowmereProfile layout, CommandCompletion done) {
+  if (auto refusal = refusalToApply()) return complete(done, *refusal);
   if (context_.state.topologyCheckInProgress) checks_.dropRunningCheck();
   checks_.cancelRetry();
-  performApply(std::move(layout), false, std::nullopt, false, std::nullopt);
+  startApply(ApplyRun{std::move(layout), false, std::nullopt, false, nullptr, checks_.generation(),
+                      nullptr, std::move(done)});
 }
 
-void ApplyController::planApply(StowmereProfile layout) {
+void ApplyController::applyAutomatically(StowmereProfile layout, std::string signature,
+                                         bool notifyOutcome) {
+  startApply(ApplyRun{std::move(layout), true, std::move(signature), notifyOutcome, nullptr,
+                      checks_.generation(), nullptr, {}});
+}
+
+void ApplyController::planApply(StowmereProfile layout, CommandCompletion done) {
+  if (auto refusal = refusalToApply()) return complete(done, *refusal);
   auto& state = context_.state;
-  if (state.isBusy || !readyToApply()) return;
   // Busy like any operation, so nothing else starts meanwhile, but without the overlay: nothing
   // happens on the screen. Automatic checks are left alone; a queued one runs afterwards.
   state.isBusy = true;
@@ -79,35 +86,30 @@ void ApplyController::planApply(StowmereProfile layout) {
       [&engine, layout = std::move(layout), token, keepAlive = context_.runtime.owner] {
         return engine.plan(layout, *token);
       },
-      context_.whileAlive<Outcome<RestorePlan>>([this, token, name](Outcome<RestorePlan> outcome) {
-        auto& current = context_.state;
-        if (activeRestoreCancellation() == token) activeRestoreCancellation().reset();
-        current.isBusy = false;
-        current.busyLabel.reset();
-        if (!outcome.succeeded()) {
-          if (isCancellation(outcome.error())) {
-            context_.notice(UserNotice::Kind::info,
-                            localized("The layout was stopped before it finished."));
-          } else {
-            context_.failureNotice(describeFailure(outcome.error()));
-          }
-        } else {
-          const auto& plan = outcome.get();
-          const auto notPlaced = plan.notPlacedCount();
-          context_.notice(notPlaced == 0 ? UserNotice::Kind::info : UserNotice::Kind::warning,
-                          texts::planSummary(name, plan.placedCount(), notPlaced));
-          current.lastRestorePlan = std::move(plan);
-        }
-        checks_.runPending();
-        context_.changed();
-      }));
-}
-
-void ApplyController::reportDecision(const StowmereProfile& profile, std::string_view result,
-                                     std::string_view reason,
-                                     std::optional<std::int64_t> stabilization) {
-  checks_.reportAutomaticApplyDecision(
-      result, reason, static_cast<std::int64_t>(profile.displayUUIDs().size()), stabilization);
+      context_.whileAlive<Outcome<RestorePlan>>(
+          [this, token, name, done = std::move(done)](Outcome<RestorePlan> outcome) {
+            auto& current = context_.state;
+            if (activeRestoreCancellation() == token) activeRestoreCancellation().reset();
+            current.isBusy = false;
+            current.busyLabel.reset();
+            CommandOutcome result;
+            if (!outcome.succeeded()) {
+              result = outcomeOf(isCancellation(outcome.error())
+                                     ? context_.notice(UserNotice::Kind::info, stoppedMessage())
+                                     : context_.failureNotice(describeFailure(outcome.error())));
+            } else {
+              const auto& plan = outcome.get();
+              const auto notPlaced = plan.notPlacedCount();
+              result = outcomeOf(
+                  context_.notice(notPlaced == 0 ? UserNotice::Kind::info : UserNotice::Kind::warning,
+                                  texts::planSummary(name, plan.placedCount(), notPlaced)));
+              result.plan = plan;
+              current.lastRestorePlan = plan;
+            }
+            checks_.runPending();
+            context_.changed();
+            complete(done, result);
+          }));
 }
 
 std::shared_ptr<RestoreCancellationToken> ApplyController::beginRun(
@@ -135,29 +137,13 @@ void ApplyController::endRun(const std::shared_ptr<RestoreCancellationToken>& to
   context_.state.busyLabel.reset();
 }
 
-void ApplyController::performApply(StowmereProfile layout, bool automatic,
-                                   std::optional<std::string> signature, bool notifyOutcome,
-                                   std::optional<std::int64_t> stabilizationMilliseconds) {
+void ApplyController::startApply(ApplyRun run) {
   auto& state = context_.state;
-  if (state.isBusy) {
-    if (automatic)
-      reportDecision(layout, "deferred", "operation_in_progress", stabilizationMilliseconds);
-    return;
-  }
-  if (context_.runtime.restoreEngine == nullptr) {
-    if (automatic)
-      reportDecision(layout, "skipped", "window_system_unavailable", stabilizationMilliseconds);
-    return;
-  }
-  if (automatic) reportDecision(layout, "started", "matched_profile", stabilizationMilliseconds);
-
   auto& services = context_.services;
-  ApplyRun run{layout,        automatic, std::move(signature),
-               notifyOutcome, nullptr,   checks_.generation(),
-               nullptr};
+  auto layout = run.profile;
   run.token = beginRun(localized("Applying “{}”…", layout.name), layout.name);
   state.lastRestoreReport.reset();
-  run.telemetry = telemetry_.applyStarted(layout, automatic, services.clock.now());
+  run.telemetry = telemetry_.applyStarted(layout, run.automatic, services.clock.now());
   state.undoSnapshot.reset();
   context_.changed();
 
@@ -180,12 +166,13 @@ void ApplyController::performApply(StowmereProfile layout, bool automatic,
   };
 
   auto& engine = *context_.runtime.restoreEngine;
+  const auto token = run.token;
   const auto finished = context_.whileAlive<std::shared_ptr<ApplyOutcome>>(
-      [this, run](std::shared_ptr<ApplyOutcome> outcome) {
+      [this, run = std::move(run)](std::shared_ptr<ApplyOutcome> outcome) {
         finishApply(run, std::move(*outcome));
       });
   services.background.run(
-      [&engine, layout = std::move(layout), token = run.token, progress, finished,
+      [&engine, layout = std::move(layout), token, progress, finished,
        keepAlive = context_.runtime.owner]() -> BackgroundRunning::Continuation {
         auto outcome = std::make_shared<ApplyOutcome>();
         if (!token->isCancelled()) {
@@ -215,29 +202,34 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
   }
   const auto keptFrames =
       outcome.report ? framesKeptByWindowManager(*outcome.report, state.windowManager) : 0;
-  const bool complete = outcome.report && isComplete(*outcome.report) && keptFrames == 0;
-  endRun(run.token, complete);
+  const bool whole = outcome.report && isComplete(*outcome.report) && keptFrames == 0;
+  endRun(run.token, whole);
 
   const auto now = services.clock.now();
   const bool notify = run.automatic && run.notifyOutcome && state.notificationsEnabled;
   if (outcome.error) {
+    CommandOutcome result;
     if (isCancellation(outcome.error)) {
       run.telemetry->cancelled(now);
-      if (!checks_.pending()) {
-        context_.notice(UserNotice::Kind::info,
-                        localized("The layout was stopped before it finished."));
-      }
+      // Stopped by a change of displays, the check that comes next speaks for the displays; the
+      // one who asked for the apply still learns that it stopped.
+      const UserNotice stopped{UserNotice::Kind::info, stoppedMessage()};
+      if (!checks_.pending()) context_.setNotice(stopped);
+      result = outcomeOf(stopped);
     } else {
       const auto code = run.telemetry->failed(outcome.error, now);
-      context_.failureNotice(texts::supportCodeMessage(describeFailure(outcome.error), code));
+      auto shown =
+          context_.failureNotice(texts::supportCodeMessage(describeFailure(outcome.error), code));
       if (notify) {
         services.notificationService.deliver(localized("{} Couldn’t Be Applied", name),
-                                             state.notice->message);
+                                             shown.message);
       }
+      result = outcomeOf(std::move(shown));
     }
     context_.refresh();
     checks_.runPending();
     context_.changed();
+    complete(run.done, result);
     return;
   }
 
@@ -246,11 +238,13 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
   if (run.automatic && run.signature) checks_.noteAppliedSignature(*run.signature);
   state.lastRestoreReport = report;
 
-  if (complete) {
+  CommandOutcome result;
+  if (whole) {
     context_.recordApplied(run.profile);
-    context_.notice(UserNotice::Kind::success,
-                    run.automatic ? localized("“{}” was applied automatically.", name)
-                                  : localized("“{}” was applied.", name));
+    result = outcomeOf(context_.notice(UserNotice::Kind::success,
+                                       run.automatic
+                                           ? localized("“{}” was applied automatically.", name)
+                                           : localized("“{}” was applied.", name)));
     if (notify) {
       services.notificationService.deliver(
           localized("{} Applied", name),
@@ -262,13 +256,16 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
     // Why windows can't be placed here at all, when the window manager is the reason.
     if (state.windowManager && state.windowManager->limitation)
       summary += "\n" + *state.windowManager->limitation;
-    context_.notice(UserNotice::Kind::warning, texts::supportCodeMessage(summary, code));
+    result = outcomeOf(
+        context_.notice(UserNotice::Kind::warning, texts::supportCodeMessage(summary, code)));
     if (notify)
       services.notificationService.deliver(localized("{} Partially Applied", name), summary);
   }
+  result.report = report;
   context_.refresh();
   checks_.runPending();
   context_.changed();
+  complete(run.done, result);
 }
 
 void ApplyController::cancelActiveRestore(const std::shared_ptr<RestoreCancellationToken>& token) {
@@ -281,13 +278,15 @@ void ApplyController::cancelActiveRestore(const std::shared_ptr<RestoreCancellat
   }
 }
 
-void ApplyController::undoLastLayout() {
+void ApplyController::undoLastLayout(CommandCompletion done) {
   auto& state = context_.state;
-  if (state.isBusy || !state.undoSnapshot || context_.runtime.restoreEngine == nullptr) return;
+  if (state.isBusy) return complete(done, {});
+  if (!state.undoSnapshot)
+    return complete(done, outcomeOf(UserNotice{UserNotice::Kind::failure, nothingToUndoMessage()}));
+  if (context_.runtime.restoreEngine == nullptr) return complete(done, {});
   if (context_.runtime.backend.spaceCreator == nullptr ||
       !context_.services.accessibility.isProcessTrusted()) {
-    setup_.requestAccessibilityAccess();
-    return;
+    return complete(done, outcomeOf(setup_.requestAccessibilityAccess()));
   }
   checks_.dropRunningCheck();
   checks_.cancelRetry();
@@ -305,22 +304,25 @@ void ApplyController::undoLastLayout() {
       [&engine, snapshot = std::move(snapshot), token, keepAlive = context_.runtime.owner] {
         return engine.undo(snapshot.displays, snapshot.entries, *token);
       },
-      context_.whileAlive<Outcome<RestoreReport>>([this, token](Outcome<RestoreReport> outcome) {
-        const bool complete = outcome.succeeded() && isComplete(outcome.get());
-        endRun(token, complete);
-        if (!outcome.succeeded()) {
-          context_.notice(UserNotice::Kind::warning, describeFailure(outcome.error()));
-        } else if (complete) {
-          context_.notice(UserNotice::Kind::success,
-                          localized("Your windows are back in their previous positions."));
-        } else {
-          context_.notice(UserNotice::Kind::warning,
-                          localized("Some windows could not be returned. Closed or changed "
-                                    "windows were left alone."));
-        }
-        checks_.runPending();
-        context_.changed();
-      }));
+      context_.whileAlive<Outcome<RestoreReport>>(
+          [this, token, done = std::move(done)](Outcome<RestoreReport> outcome) {
+            const bool whole = outcome.succeeded() && isComplete(outcome.get());
+            endRun(token, whole);
+            UserNotice shown;
+            if (!outcome.succeeded()) {
+              shown = context_.notice(UserNotice::Kind::warning, describeFailure(outcome.error()));
+            } else if (whole) {
+              shown = context_.notice(UserNotice::Kind::success,
+                                      localized("Your windows are back in their previous positions."));
+            } else {
+              shown = context_.notice(UserNotice::Kind::warning,
+                                      localized("Some windows could not be returned. Closed or "
+                                                "changed windows were left alone."));
+            }
+            checks_.runPending();
+            context_.changed();
+            complete(done, outcomeOf(std::move(shown)));
+          }));
 }
 
 }  // namespace stowmere

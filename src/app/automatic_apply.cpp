@@ -1,11 +1,7 @@
 #include "app/automatic_apply.h"
 
-#include <fmt/format.h>
-
 #include "automation/stable_display_topology.h"
 #include "model/errors.h"
-#include "model/localization.h"
-#include "texts/status_texts.h"
 
 namespace stowmere {
 namespace {
@@ -164,14 +160,7 @@ void AutomaticApplyController::request(AutomaticTopologyCheckReason reason) {
     return;
   }
   if (context_.runtime.backend.windowSystem == nullptr) {
-    deliverOutcomeNotification(localized("Layout Couldn’t Be Applied"),
-                               localized("Stowmere can’t manage windows right now."));
-    const auto error =
-        std::make_exception_ptr(StowmereError::of(StowmereError::Case::zaraZuzaUnavailable));
-    const auto code = telemetry_.failed(error, telemetryOperations::stabilizeDisplayTopology);
-    reportAutomaticApplyDecision("skipped", "window_system_unavailable", screenCount(),
-                                 std::nullopt);
-    context_.failureNotice(texts::supportCodeMessage(windowsUnmanageableMessage(), code));
+    report(AutomaticApplyReason::windowSystemUnavailable, {screenCount(), std::nullopt});
     context_.changed();
     return;
   }
@@ -226,38 +215,29 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
   auto& state = context_.state;
   auto& services = context_.services;
   const auto displays = topologyDisplayUUIDs(reading);
-  const auto displayCount = static_cast<std::int64_t>(displays.size());
-  auto decision = [&](std::string_view result, std::string_view reason) {
-    reportAutomaticApplyDecision(result, reason, displayCount, milliseconds);
-  };
+  const Grounds grounds{static_cast<std::int64_t>(displays.size()), milliseconds};
   handleStableDisplays(displays);
 
   if (!state.automationEnabled) {
-    decision("skipped", "automation_disabled");
+    report(AutomaticApplyReason::automationDisabled, grounds);
     pending_ = false;
     context_.refresh();
     return;
   }
   state.spaceOrderSafetyStatus = services.spaceOrderPolicyChecker.currentStatus();
   if (state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::automaticRearrangementEnabled) {
-    decision("skipped", "space_order_unstable");
-    context_.notice(UserNotice::Kind::warning,
-                    localized("Turn off “Automatically rearrange Spaces based on most recent use” "
-                              "before Stowmere applies a layout."));
-    deliverOutcomeNotification(
-        localized("Desktop Order Needs Attention"),
-        localized("Open Desktop & Dock settings and turn off automatic Space rearrangement."));
+    report(AutomaticApplyReason::spaceOrderUnstable, grounds);
     runPending();
     return;
   }
   if (state.isBusy) {
-    decision("deferred", "operation_in_progress");
+    report(AutomaticApplyReason::operationInProgress, grounds);
     pending_ = true;
     return;
   }
   auto signature = topologySignature(reading.displays);
   if (mayBeAlreadyApplied(check.reason) && lastAppliedSignature_ == signature) {
-    decision("skipped", "already_applied");
+    report(AutomaticApplyReason::alreadyApplied, grounds);
     runPending();
     return;
   }
@@ -267,19 +247,19 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
   switch (resolution.kind) {
     case AutomaticProfileResolution::Kind::matched: {
       auto layout = std::move(*resolution.profile);
-      if (context_.runtime.backend.spaceCreator != nullptr && services.accessibility.isProcessTrusted()) {
+      if (context_.runtime.backend.spaceCreator != nullptr &&
+          services.accessibility.isProcessTrusted()) {
+        // Counted as the layout has them, which are exactly the connected ones.
+        report(AutomaticApplyReason::matchedProfile,
+               {static_cast<std::int64_t>(layout.displayUUIDs().size()), milliseconds});
         const bool notifyOutcome = outcomeNotificationPending_;
         outcomeNotificationPending_ = false;
-        startApply_(std::move(layout), std::move(signature), notifyOutcome, milliseconds);
+        startApply_(std::move(layout), std::move(signature), notifyOutcome);
         return;
       }
       state.accessibilityTrusted = false;
-      decision("skipped", "accessibility_permission_missing");
-      context_.failureNotice(
-          localized("Accessibility permission is required to apply “{}”.", layout.name));
-      deliverOutcomeNotification(
-          localized("Stowmere Needs Permission"),
-          localized("Allow Accessibility access to apply “{}”.", layout.name));
+      report(AutomaticApplyReason::accessibilityPermissionMissing,
+             {grounds.displayCount, milliseconds, layout.name});
       runPending();
       return;
     }
@@ -289,12 +269,7 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
       scheduleTopologyRetry();
       return;
     case AutomaticProfileResolution::Kind::unmatched:
-      context_.notice(UserNotice::Kind::info,
-                      localized("No automatic layout is selected for these displays."));
-      decision("skipped", "no_matching_layout");
-      deliverOutcomeNotification(
-          localized("No Automatic Layout Selected"),
-          localized("Open a layout’s menu and choose “Apply Automatically for These Displays.”"));
+      report(AutomaticApplyReason::noMatchingLayout, grounds);
       runPending();
       return;
   }
@@ -303,7 +278,7 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
 void AutomaticApplyController::stabilizationFailed(const Check&, const std::exception_ptr& error,
                                                    std::int64_t milliseconds) {
   if (!context_.state.automationEnabled) {
-    reportAutomaticApplyDecision("skipped", "automation_disabled", screenCount(), milliseconds);
+    report(AutomaticApplyReason::automationDisabled, {screenCount(), milliseconds});
     pending_ = false;
     return;
   }
@@ -315,12 +290,8 @@ void AutomaticApplyController::stabilizationFailed(const Check&, const std::exce
     return;
   }
   resolution_.retryAttempts = 0;
-  reportAutomaticApplyDecision("skipped", "topology_stabilization_failed", screenCount(),
-                               milliseconds);
-  const auto code = telemetry_.failed(error, telemetryOperations::stabilizeDisplayTopology);
-  const auto description = describeFailure(error);
-  context_.notice(UserNotice::Kind::info, texts::supportCodeMessage(description, code));
-  deliverOutcomeNotification(localized("Layout Couldn’t Be Applied"), description);
+  report(AutomaticApplyReason::topologyStabilizationFailed,
+         {screenCount(), milliseconds, {}, error});
 }
 
 void AutomaticApplyController::scheduleTopologyRetry() {
@@ -363,17 +334,30 @@ void AutomaticApplyController::notificationsSwitched(bool on) {
   displayConnections_.latestObservedDisplayUUIDs = displays;
 }
 
-void AutomaticApplyController::reportAutomaticApplyDecision(
-    std::string_view result, std::string_view reason, std::int64_t displayCount,
-    std::optional<std::int64_t> stabilizationMilliseconds) {
-  const auto automaticLayouts = automaticProfileCount();
-  telemetry_.automaticApplyDecision(result, reason, displayCount, automaticLayouts,
-                                    stabilizationMilliseconds);
-  auto line = fmt::format("{} ({}): {} display(s), {} automatic layout(s)", result, reason,
-                          std::max<std::int64_t>(displayCount, 0), automaticLayouts);
-  if (stabilizationMilliseconds)
-    line += fmt::format(", settled in {} ms", *stabilizationMilliseconds);
-  context_.services.logging.info("AutomaticApply", line);
+void AutomaticApplyController::report(AutomaticApplyReason reason, const Grounds& grounds) {
+  const AutomaticApplyDecision decision{reason, grounds.displayCount, automaticProfileCount(),
+                                        grounds.stabilizationMilliseconds};
+  telemetry_.automaticApplyDecision(resultName(resultOf(reason)), reasonName(reason),
+                                    decision.displayCount, decision.automaticLayoutCount,
+                                    decision.stabilizationMilliseconds);
+  context_.services.logging.info("AutomaticApply", decisionLine(decision));
+  context_.decided(decision);
+
+  DecisionFacts facts{grounds.layout, {}, std::nullopt};
+  if (reportsFailure(reason)) {
+    const auto operation = telemetryOperations::stabilizeDisplayTopology;
+    if (grounds.failure) {
+      facts.failure = describeFailure(grounds.failure);
+      facts.supportCode = telemetry_.failed(grounds.failure, operation);
+    } else {
+      facts.supportCode =
+          telemetry_.failed(StowmereError::of(StowmereError::Case::zaraZuzaUnavailable), operation);
+    }
+  }
+  const auto telling = tellingOf(reason, facts);
+  if (telling.notice) context_.setNotice(telling.notice);
+  if (telling.notification)
+    deliverOutcomeNotification(telling.notification->title, telling.notification->body);
 }
 
 void AutomaticApplyController::runPending() {

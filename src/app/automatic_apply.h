@@ -5,8 +5,8 @@
 // settled, tells the user what changed, picks the layout assigned to the connected displays and
 // applies it. This controller holds the monitors that feed it, the queue of checks (a check asked
 // for while an operation or another check runs waits, keeping the strongest reason, and runs once
-// the model is idle), the decision with its notices, notifications and telemetry, the retries,
-// and the memory that stops the same layout from being re-applied to an unchanged topology.
+// the model is idle), the decision (automatic_decisions.h) and its report, the retries, and the
+// memory that stops the same layout from being re-applied to an unchanged topology.
 // Everything runs on the main loop; a newer event voids a running check through the topology
 // generation.
 
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/automatic_decisions.h"
 #include "app/model_context.h"
 #include "app/telemetry_observer.h"
 #include "automation/automatic_profile_resolution.h"
@@ -38,11 +39,11 @@ struct AutomaticApplyTiming {
 
 class AutomaticApplyController {
  public:
-  // Starts the apply of a matched layout (the model's shared apply path): the layout, the
-  // topology signature it is applied on, whether an outcome notification is owed, and how long
-  // the displays took to settle.
-  using AutomaticApplyStarter = std::function<void(StowmereProfile layout, std::string signature,
-                                                   bool notifyOutcome, std::int64_t milliseconds)>;
+  // Starts the apply of a matched layout, which the check decided may start (the model's shared
+  // apply path): the layout, the topology signature it is applied on, and whether an outcome
+  // notification is owed.
+  using AutomaticApplyStarter =
+      std::function<void(StowmereProfile layout, std::string signature, bool notifyOutcome)>;
 
   // A model that runs one command and ends (the command-line tool's) passes `runsChecks` false:
   // reacting to the displays is the agent's job, and a check it started would be abandoned
@@ -81,11 +82,6 @@ class AutomaticApplyController {
   // changes from the displays connected now.
   void notificationsSwitched(bool on);
 
-  // Reports a decision about an automatic apply to telemetry and the log.
-  void reportAutomaticApplyDecision(std::string_view result, std::string_view reason,
-                                    std::int64_t displayCount,
-                                    std::optional<std::int64_t> stabilizationMilliseconds);
-
   bool pending() const { return pending_; }
   std::optional<AutomaticTopologyCheckReason> pendingReason() const { return pendingReason_; }
   std::int64_t generation() const { return generation_; }
@@ -104,6 +100,17 @@ class AutomaticApplyController {
     std::int64_t generation = 0;
     MonotonicTime started;
   };
+
+  // What a decision was made on, for its report.
+  struct Grounds {
+    std::int64_t displayCount = 0;
+    std::optional<std::int64_t> stabilizationMilliseconds{};
+    std::string layout{};          // the matched layout, where the decision names it
+    std::exception_ptr failure{};  // what failed, where the decision reports a failure
+  };
+  // Reports a decision from the one place: telemetry and the log, the model's decision handler
+  // (the agent's followers), the failure report, the notice and the owed notification.
+  void report(AutomaticApplyReason reason, const Grounds& grounds);
 
   void stabilized(const Check& check, Outcome<DisplayTopologyReading> outcome);
   void decide(const Check& check, const DisplayTopologyReading& reading, std::int64_t milliseconds);

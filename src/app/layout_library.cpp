@@ -10,16 +10,17 @@ LayoutLibrary::LayoutLibrary(ModelContext& context, TelemetryObserver& telemetry
     : context_(context), telemetry_(telemetry), setup_(setup), checks_(checks) {}
 
 template <typename Call>
-bool LayoutLibrary::storeCall(std::optional<std::string_view> operation, Call call) {
+std::optional<UserNotice> LayoutLibrary::storeCall(std::optional<std::string_view> operation,
+                                                   Call call) {
   try {
     call(*context_.runtime.profileStore);
-    return true;
+    return std::nullopt;
   } catch (...) {
     const auto error = std::current_exception();
-    context_.failureNotice(describeFailure(error));
+    auto shown = context_.failureNotice(describeFailure(error));
     if (operation) telemetry_.failed(error, *operation);
     context_.changed();
-    return false;
+    return shown;
   }
 }
 
@@ -28,12 +29,17 @@ void LayoutLibrary::setProfileName(std::string name) {
   context_.changed();
 }
 
-bool LayoutLibrary::beginCapture(const std::string& busyLabel) {
-  if (!setup_.ensureSpaceOrderIsStable()) return false;
+bool LayoutLibrary::beginCapture(const std::string& busyLabel, const CommandCompletion& done) {
+  if (auto refusal = setup_.spaceOrderRefusal()) {
+    complete(done, outcomeOf(std::move(refusal)));
+    return false;
+  }
   auto& state = context_.state;
   const auto& runtime = context_.runtime;
-  if (state.isBusy || runtime.captureService == nullptr || runtime.profileStore == nullptr)
+  if (state.isBusy || runtime.captureService == nullptr || runtime.profileStore == nullptr) {
+    complete(done, {});
     return false;
+  }
   state.isBusy = true;
   state.busyLabel = busyLabel;
   context_.setNotice(std::nullopt);
@@ -42,22 +48,23 @@ bool LayoutLibrary::beginCapture(const std::string& busyLabel) {
   return true;
 }
 
-bool LayoutLibrary::finishCapture(const std::exception_ptr& error, std::string_view operation) {
+std::optional<UserNotice> LayoutLibrary::finishCapture(const std::exception_ptr& error,
+                                                       std::string_view operation) {
   auto& state = context_.state;
   state.isSavingLayout = false;
   state.isBusy = false;
   state.busyLabel.reset();
-  if (!error) return true;
-  context_.failureNotice(describeFailure(error));
+  if (!error) return std::nullopt;
+  auto shown = context_.failureNotice(describeFailure(error));
   telemetry_.failed(error, operation);
   checks_.runPending();
   context_.changed();
-  return false;
+  return shown;
 }
 
-void LayoutLibrary::saveCurrentLayout() {
+void LayoutLibrary::saveCurrentLayout(CommandCompletion done) {
   const std::string name = context_.state.profileName;
-  if (!beginCapture(localized("Saving “{}”…", name))) return;
+  if (!beginCapture(localized("Saving “{}”…", name), done)) return;
 
   auto& capture = *context_.runtime.captureService;
   auto& store = *context_.runtime.profileStore;
@@ -68,21 +75,25 @@ void LayoutLibrary::saveCurrentLayout() {
         store.saveNew(profile);
         return profile;
       },
-      context_.whileAlive<Outcome<StowmereProfile>>([this](Outcome<StowmereProfile> outcome) {
-        if (!finishCapture(outcome.error(), telemetryOperations::saveLayout)) return;
-        const auto& profile = outcome.get();
-        telemetry_.layoutSaved(profile);
-        context_.notice(UserNotice::Kind::success, localized("“{}” was saved.", profile.name));
-        context_.state.profileName.clear();
-        context_.refresh();
-        context_.recordApplied(profile);  // the windows are, by definition, where it has them
-        checks_.runPending();
-        context_.changed();
-      }));
+      context_.whileAlive<Outcome<StowmereProfile>>(
+          [this, done = std::move(done)](Outcome<StowmereProfile> outcome) {
+            if (auto failure = finishCapture(outcome.error(), telemetryOperations::saveLayout))
+              return complete(done, outcomeOf(std::move(failure)));
+            const auto& profile = outcome.get();
+            telemetry_.layoutSaved(profile);
+            auto shown = context_.notice(UserNotice::Kind::success,
+                                         localized("“{}” was saved.", profile.name));
+            context_.state.profileName.clear();
+            context_.refresh();
+            context_.recordApplied(profile);  // the windows are, by definition, where it has them
+            checks_.runPending();
+            context_.changed();
+            complete(done, outcomeOf(std::move(shown)));
+          }));
 }
 
-void LayoutLibrary::updateProfile(StowmereProfile layout) {
-  if (!beginCapture(localized("Updating “{}”…", layout.name))) return;
+void LayoutLibrary::updateProfile(StowmereProfile layout, CommandCompletion done) {
+  if (!beginCapture(localized("Updating “{}”…", layout.name), done)) return;
 
   auto& capture = *context_.runtime.captureService;
   auto& store = *context_.runtime.profileStore;
@@ -97,11 +108,13 @@ void LayoutLibrary::updateProfile(StowmereProfile layout) {
         return profile;
       },
       context_.whileAlive<Outcome<StowmereProfile>>(
-          [this, name = layout.name](Outcome<StowmereProfile> outcome) {
-            if (!finishCapture(outcome.error(), telemetryOperations::updateLayout)) return;
+          [this, name = layout.name, done = std::move(done)](Outcome<StowmereProfile> outcome) {
+            if (auto failure = finishCapture(outcome.error(), telemetryOperations::updateLayout))
+              return complete(done, outcomeOf(std::move(failure)));
             const auto& profile = outcome.get();
             telemetry_.layoutUpdated(profile);
-            context_.notice(UserNotice::Kind::success, localized("“{}” was updated.", name));
+            auto shown =
+                context_.notice(UserNotice::Kind::success, localized("“{}” was updated.", name));
             context_.refresh();
             context_.recordApplied(profile);
             if (profile.autoRestoreEnabled) {
@@ -110,59 +123,69 @@ void LayoutLibrary::updateProfile(StowmereProfile layout) {
             }
             checks_.runPending();
             context_.changed();
+            complete(done, outcomeOf(std::move(shown)));
           }));
 }
 
-void LayoutLibrary::renameProfile(StowmereProfile layout, const std::string& newName) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return;
-  if (!storeCall(telemetryOperations::renameLayout,
-                 [&](ProfileStoring& store) { store.rename(layout, newName); }))
-    return;
+void LayoutLibrary::renameProfile(StowmereProfile layout, const std::string& newName,
+                                  CommandCompletion done) {
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (auto failure = storeCall(telemetryOperations::renameLayout,
+                               [&](ProfileStoring& store) { store.rename(layout, newName); }))
+    return complete(done, outcomeOf(std::move(failure)));
   auto& tracker = context_.appliedProfileTracker;
   if (tracker.profileName == layout.name) {
     tracker.profileName = trimmedComposed(newName);
     context_.state.appliedProfileName = tracker.profileName;
   }
-  context_.notice(UserNotice::Kind::success, localized("The layout was renamed."));
+  auto shown = context_.notice(UserNotice::Kind::success, localized("The layout was renamed."));
   context_.refresh();
+  complete(done, outcomeOf(std::move(shown)));
 }
 
-void LayoutLibrary::deleteProfile(StowmereProfile layout) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return;
-  if (!storeCall(telemetryOperations::deleteLayout,
-                 [&](ProfileStoring& store) { store.deleteProfile(layout); }))
-    return;
+void LayoutLibrary::deleteProfile(StowmereProfile layout, CommandCompletion done) {
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (auto failure = storeCall(telemetryOperations::deleteLayout,
+                               [&](ProfileStoring& store) { store.deleteProfile(layout); }))
+    return complete(done, outcomeOf(std::move(failure)));
   context_.forgetApplied(&layout);
-  context_.notice(UserNotice::Kind::success, localized("“{}” was deleted.", layout.name));
+  auto shown =
+      context_.notice(UserNotice::Kind::success, localized("“{}” was deleted.", layout.name));
   context_.refresh();
+  complete(done, outcomeOf(std::move(shown)));
 }
 
-void LayoutLibrary::recoverPreviousVersion(StowmereProfile layout) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return;
+void LayoutLibrary::recoverPreviousVersion(StowmereProfile layout, CommandCompletion done) {
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
   StowmereProfile recovered;
   // Recovering reports no failure to telemetry: the failures it meets are the user's files.
-  if (!storeCall(std::nullopt,
-                 [&](ProfileStoring& store) { recovered = store.restorePreviousVersion(layout); }))
-    return;
+  if (auto failure = storeCall(std::nullopt, [&](ProfileStoring& store) {
+        recovered = store.restorePreviousVersion(layout);
+      }))
+    return complete(done, outcomeOf(std::move(failure)));
   context_.forgetApplied(&layout);
   context_.refresh();
-  context_.notice(
+  auto shown = context_.notice(
       UserNotice::Kind::success,
       recovered.displaySignature() == layout.displaySignature()
           ? localized("The previous version was recovered. Apply it when you’re ready.")
           : localized("The previous version was recovered. Review its displays before turning on "
                       "automatic apply."));
   context_.changed();
+  complete(done, outcomeOf(std::move(shown)));
 }
 
-void LayoutLibrary::setAutomaticApply(StowmereProfile layout, bool on) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return;
-  if (on && !setup_.ensureSpaceOrderIsStable()) return;
-  if (!storeCall(telemetryOperations::configureAutomaticApply,
-                 [&](ProfileStoring& store) { store.setAutoRestoreEnabled(layout, on); }))
-    return;
+void LayoutLibrary::setAutomaticApply(StowmereProfile layout, bool on, CommandCompletion done) {
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (on) {
+    if (auto refusal = setup_.spaceOrderRefusal()) return complete(done, outcomeOf(refusal));
+  }
+  if (auto failure = storeCall(telemetryOperations::configureAutomaticApply, [&](ProfileStoring& store) {
+        store.setAutoRestoreEnabled(layout, on);
+      }))
+    return complete(done, outcomeOf(std::move(failure)));
   telemetry_.automaticApplyChanged(on);
-  context_.notice(
+  auto shown = context_.notice(
       UserNotice::Kind::success,
       on ? localized("“{}” will be applied automatically when these displays are connected.",
                      layout.name)
@@ -171,6 +194,7 @@ void LayoutLibrary::setAutomaticApply(StowmereProfile layout, bool on) {
   if (on && context_.state.automationEnabled)
     checks_.request(AutomaticTopologyCheckReason::configurationChanged);
   context_.changed();
+  complete(done, outcomeOf(std::move(shown)));
 }
 
 }  // namespace stowmere

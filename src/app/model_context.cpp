@@ -22,6 +22,8 @@ std::string windowsUnmanageableMessage() {
       "Stowmere can’t manage windows right now. Quit and reopen the app, then try again.");
 }
 
+std::string nothingToUndoMessage() { return localized("There’s nothing to undo."); }
+
 ModelContext::ModelContext(const AppModelCollaborators& collaborators) : services(collaborators) {}
 
 void ModelContext::recordApplied(const StowmereProfile& profile) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/app_types.h"
+#include "app/automatic_decisions.h"
+#include "app/command_outcome.h"
 #include "app/launch_at_login.h"
 #include "app/notifications.h"
 #include "app/preferences.h"
@@ -41,8 +43,6 @@ struct AppModelState {
   std::vector<StowmereProfile> profiles;  // the store's order: newest first
   std::string profileName;                // the new-layout name field
   std::optional<UserNotice> notice;
-  // Counts the notices set, so that a notice set again with the same text is still news.
-  std::uint64_t noticesSet = 0;
   bool isBusy = false;
   std::optional<std::string> busyLabel;
   bool isSavingLayout = false;
@@ -100,6 +100,9 @@ std::string describeFailure(const std::exception_ptr& error);
 // "Stowmere can’t manage windows right now. Quit and reopen the app, then try again."
 std::string windowsUnmanageableMessage();
 
+// "There’s nothing to undo.": an undo without an apply to undo.
+std::string nothingToUndoMessage();
+
 class ModelContext {
  public:
   explicit ModelContext(const AppModelCollaborators& collaborators);
@@ -114,20 +117,42 @@ class ModelContext {
   // it through this.
   std::shared_ptr<RestoreCancellationToken> activeRestoreCancellation;
 
+  // Shows `notice` (or none). A notice set is news for the notice handler at the next change
+  // report, also one set again with the same text.
   void setNotice(std::optional<UserNotice> notice) {
-    if (notice) ++state.noticesSet;
+    if (notice) noticeUnreported_ = true;
     state.notice = std::move(notice);
   }
-  void notice(UserNotice::Kind kind, std::string message) {
+  // Shows the notice and returns it, for the outcome of the command that showed it.
+  UserNotice notice(UserNotice::Kind kind, std::string message) {
     setNotice(UserNotice{kind, std::move(message)});
+    return *state.notice;
   }
-  void failureNotice(std::string message) { notice(UserNotice::Kind::failure, std::move(message)); }
+  UserNotice failureNotice(std::string message) {
+    return notice(UserNotice::Kind::failure, std::move(message));
+  }
 
-  // Tells the views that `state` changed.
+  // Tells the views that `state` changed: first the notice handler, when a notice was set since
+  // the last report and is still shown, then the change handler.
   void changed() {
+    if (noticeUnreported_) {
+      noticeUnreported_ = false;
+      if (noticeHandler && state.notice) noticeHandler(*state.notice);
+    }
     if (changeHandler) changeHandler();
   }
   std::function<void()> changeHandler;
+  // Told each notice set from now on, as the change that shows it is reported.
+  void setNoticeHandler(std::function<void(const UserNotice&)> handler) {
+    noticeHandler = std::move(handler);
+    noticeUnreported_ = false;
+  }
+  std::function<void(const UserNotice&)> noticeHandler;
+  // Told each decision of the automatic checks as it is made.
+  void decided(const AutomaticApplyDecision& decision) {
+    if (decisionHandler) decisionHandler(decision);
+  }
+  std::function<void(const AutomaticApplyDecision&)> decisionHandler;
 
   // Re-reads the layouts, the setup and the displays (the model's refresh).
   void refresh() { refresher(); }
@@ -155,6 +180,7 @@ class ModelContext {
 
  private:
   std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+  bool noticeUnreported_ = false;
 };
 
 }  // namespace stowmere

@@ -179,15 +179,16 @@ bool SetupController::hasDiagnosticsChoice() const {
   return hasPreference(context_.services.preferences, preferenceKeys::anonymousDiagnosticsEnabled);
 }
 
-bool SetupController::ensureSpaceOrderIsStable() {
+std::optional<UserNotice> SetupController::spaceOrderRefusal() {
   auto& state = context_.state;
   state.spaceOrderSafetyStatus = context_.services.spaceOrderPolicyChecker.currentStatus();
-  if (state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable) return true;
-  context_.notice(UserNotice::Kind::warning,
-                  localized("Turn off “Automatically rearrange Spaces based on most recent use” in "
-                            "System Settings > Desktop & Dock, then try again."));
+  if (state.spaceOrderSafetyStatus == SpaceOrderSafetyStatus::stable) return std::nullopt;
+  auto shown = context_.notice(
+      UserNotice::Kind::warning,
+      localized("Turn off “Automatically rearrange Spaces based on most recent use” in System "
+                "Settings > Desktop & Dock, then try again."));
   context_.changed();
-  return false;
+  return shown;
 }
 
 void SetupController::setAutomationEnabled(bool on) {
@@ -225,17 +226,20 @@ void SetupController::setDiagnosticsSharingEnabled(bool on) {
   context_.changed();
 }
 
-void SetupController::requestAccessibilityAccess() {
+std::optional<UserNotice> SetupController::requestAccessibilityAccess() {
   auto& state = context_.state;
   auto& services = context_.services;
   refreshSetupStatus();
   restartSetupPolling();
-  if (state.accessibilityTrusted) return;
+  if (state.accessibilityTrusted) return std::nullopt;
   state.accessibilityTrusted = services.accessibility.requestTrust();
-  if (!state.accessibilityTrusted) context_.notice(UserNotice::Kind::info, accessibilityGuidance());
+  std::optional<UserNotice> shown;
+  if (!state.accessibilityTrusted)
+    shown = context_.notice(UserNotice::Kind::info, accessibilityGuidance());
   refreshSetupStatus();
   restartSetupPolling();
   context_.changed();
+  return shown;
 }
 
 void SetupController::openSystemSettings() {

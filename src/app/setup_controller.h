@@ -43,13 +43,16 @@ class SetupController {
   // Where the system asks the user to approve the login item, when it waits for that.
   void openLoginItemSettings() { context_.services.launchAtLoginService.openLoginItemSettings(); }
   void setDiagnosticsSharingEnabled(bool on);
-  void requestAccessibilityAccess();
+  // Asks the system for accessibility access; the guidance notice it showed when access is still
+  // missing.
+  std::optional<UserNotice> requestAccessibilityAccess();
   void openSystemSettings();
   bool shouldAskForDiagnostics() const;
   // The user answered whether to share diagnostics (in the prompt or in settings).
   bool hasDiagnosticsChoice() const;
-  // False, with a warning notice saying what to change, while the system may reorder Desktops.
-  bool ensureSpaceOrderIsStable();
+  // While the system may reorder Desktops: the warning notice it showed, saying what to change;
+  // nothing while their order is stable.
+  std::optional<UserNotice> spaceOrderRefusal();
 
   void setLaunchAtLoginEnabled(bool on);
   void advanceOnboarding();

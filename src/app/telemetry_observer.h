@@ -25,6 +25,9 @@ class TelemetryObserver {
   // Reports a failure of `operation`; the support code when one was given.
   std::optional<std::string> failed(const std::exception_ptr& error, std::string_view operation,
                                     const ProductTelemetryProperties& properties = {});
+  std::optional<std::string> failed(const std::exception& error, std::string_view operation) {
+    return telemetry_.reportError(error, operation, {});
+  }
 
   void appOpened(std::int64_t displayCount, std::int64_t profileCount);
   void onboardingCompleted(bool automationEnabled, bool notificationsEnabled,

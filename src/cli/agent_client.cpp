@@ -4,8 +4,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "agent/agent_host.h"
-#include "agent/agent_requests.h"
+#include "agent/agent_output.h"
+#include "agent/status_document.h"
 #include "cli/model_session.h"
 #include "model/localization.h"
 #include "platform/posix/unix_line_socket.h"

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "agent/agent_host.h"
+#include "agent/agent_seat.h"
 #include "app/composition.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
@@ -27,7 +28,6 @@ ExitStatus run(const CommandContext& context) {
   agent::AgentOutput output(context.streams.out, context.options.json);
   ServiceReplacements replacements;
   replacements.notifications = &output.notifications();
-  replacements.logging = &output.logging();
   return inSession(
       context, WindowSystemNeed::required,
       [&](ModelSession& session) {
@@ -38,9 +38,6 @@ ExitStatus run(const CommandContext& context) {
         agent::AgentHost host(std::move(seat->socket), session.model(), session.loop(),
                               session.windowSystemChoice(), context.environment, output);
         session.onChange([&host] { host.modelChanged(); });
-        // The dispatcher tells followers of notices itself, as it sees every change.
-        session.onNotice(
-            [&output](const UserNotice& notice) { output.print(agent::NoticeEvent{notice}); });
         context.streams.err << session.state().runtimeMessage << '\n';
         session.runAgent([&host] { host.stop(); });
         // The session outlives the host and the notification service: nothing may reach them

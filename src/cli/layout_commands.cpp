@@ -1,14 +1,13 @@
 // The layout commands: each runs the model's command of the same purpose, exactly as the panel's
-// button would, waits on the event loop until the model has handled its result, and prints the
-// notice the model set. `show` and `status` print what the panel shows for a layout and for the
+// button would, waits on the event loop until the command has completed, and prints its outcome. `show` and `status` print what the panel shows for a layout and for the
 // setup.
 
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "agent/agent_host.h"
 #include "agent/agent_protocol.h"
+#include "agent/status_document.h"
 #include "cli/agent_client.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
@@ -34,16 +33,22 @@ texts::DisplayNaming namingOf(const AppModel& model) {
 
 // An apply's result: the report window by window on standard error (as progress detail: the
 // notice on standard output stays the result), or with --json in the object beside the notice.
-ExitStatus printApplied(const CommandContext& context, const std::optional<UserNotice>& notice,
-                        const std::optional<RestoreReport>& report) {
+ExitStatus printApplied(const CommandContext& context, const CommandOutcome& outcome) {
   nlohmann::json extra = nlohmann::json::object();
-  if (report) {
+  if (const auto& report = outcome.report) {
     extra["report"] = agent::reportToJson(*report);
     if (!context.options.json) {
       for (const auto& event : report->events) context.streams.err << event.message << '\n';
     }
   }
-  return printOutcome(context, notice, std::move(extra));
+  return printOutcome(context, outcome, std::move(extra));
+}
+
+// An agent's answer as the outcome it reports.
+CommandOutcome outcomeOfAnswer(const agent::Result& result) {
+  auto outcome = outcomeOf(result.notice);
+  outcome.report = result.report;
+  return outcome;
 }
 
 // Through the running agent when there is one, with its result printed by `print`; otherwise
@@ -71,13 +76,23 @@ ExitStatus printPlanned(const CommandContext& context, const std::optional<UserN
   return printOutcome(context, notice, std::move(extra));
 }
 
+// A command on the stored layouts, in-process: the outcome of the model's command, printed.
+ExitStatus onStoredLayouts(const CommandContext& context,
+                           const std::function<void(ModelSession&, CommandCompletion)>& command) {
+  return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
+    return printOutcome(context, session.run([&](CommandCompletion done) {
+      command(session, std::move(done));
+    }));
+  });
+}
+
 ExitStatus save(const CommandContext& context, const LayoutArguments& arguments) {
   return routed(context, {agent::Command::save, arguments.name}, printingNotice(context), [&] {
     return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-      session.model().setProfileName(arguments.name);
-      session.model().saveCurrentLayout();
-      session.runUntilIdle();
-      return session.finish();
+      return printOutcome(context, session.run([&](CommandCompletion done) {
+        session.model().setProfileName(arguments.name);
+        session.model().saveCurrentLayout(std::move(done));
+      }));
     });
   });
 }
@@ -85,9 +100,10 @@ ExitStatus save(const CommandContext& context, const LayoutArguments& arguments)
 ExitStatus update(const CommandContext& context, const LayoutArguments& arguments) {
   return routed(context, {agent::Command::update, arguments.name}, printingNotice(context), [&] {
     return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-      session.model().updateProfile(session.layoutNamed(arguments.name));
-      session.runUntilIdle();
-      return session.finish();
+      const auto layout = session.layoutNamed(arguments.name);
+      return printOutcome(context, session.run([&](CommandCompletion done) {
+        session.model().updateProfile(layout, std::move(done));
+      }));
     });
   });
 }
@@ -101,52 +117,52 @@ ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments
     };
     return routed(context, {agent::Command::plan, arguments.name}, printPlan, [&] {
       return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-        session.model().planApply(session.layoutNamed(arguments.name));
-        session.runUntilIdle();
+        const auto layout = session.layoutNamed(arguments.name);
+        const auto outcome = session.run([&](CommandCompletion done) {
+          session.model().planApply(layout, std::move(done));
+        });
         std::optional<agent::PlanAnswer> plan;
-        if (const auto& found = session.state().lastRestorePlan)
-          plan = agent::planAnswer(*found, session.model().displayNaming());
-        return printPlanned(context, session.state().notice, plan);
+        if (outcome.plan) plan = agent::planAnswer(*outcome.plan, session.model().displayNaming());
+        return printPlanned(context, outcome.notice, plan);
       });
     });
   }
   const auto printResult = [&](const agent::Result& result) {
-    return printApplied(context, result.notice, result.report);
+    return printApplied(context, outcomeOfAnswer(result));
   };
   return routed(context, {agent::Command::apply, arguments.name}, printResult, [&] {
     return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
-      session.model().applyProfile(session.layoutNamed(arguments.name));
-      session.runUntilIdle();
-      return printApplied(context, session.state().notice, session.state().lastRestoreReport);
+      const auto layout = session.layoutNamed(arguments.name);
+      return printApplied(context, session.run([&](CommandCompletion done) {
+        session.model().applyProfile(layout, std::move(done));
+      }));
     });
   });
 }
 
 ExitStatus rename(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
-    session.model().renameProfile(session.layoutNamed(arguments.name), arguments.newName);
-    return session.finish();
+  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+    session.model().renameProfile(session.layoutNamed(arguments.name), arguments.newName,
+                                  std::move(done));
   });
 }
 
 ExitStatus remove(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
-    session.model().deleteProfile(session.layoutNamed(arguments.name));
-    return session.finish();
+  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+    session.model().deleteProfile(session.layoutNamed(arguments.name), std::move(done));
   });
 }
 
 ExitStatus recover(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
-    session.model().recoverPreviousVersion(session.layoutNamed(arguments.name));
-    return session.finish();
+  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+    session.model().recoverPreviousVersion(session.layoutNamed(arguments.name), std::move(done));
   });
 }
 
 ExitStatus automatic(const CommandContext& context, const LayoutArguments& arguments) {
-  return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
-    session.model().setAutomaticApply(session.layoutNamed(arguments.name), arguments.onOff == "on");
-    return session.finish();
+  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+    session.model().setAutomaticApply(session.layoutNamed(arguments.name),
+                                      arguments.onOff == "on", std::move(done));
   });
 }
 

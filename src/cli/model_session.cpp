@@ -1,7 +1,7 @@
 #include "cli/model_session.h"
 
-#include "agent/agent_host.h"
 #include "agent/agent_protocol.h"
+#include "agent/agent_shutdown.h"
 #include "model/errors.h"
 #include "model/profile_name.h"
 
@@ -9,13 +9,13 @@ namespace stowmere::cli {
 
 namespace {
 
-ExitStatus exitStatusOf(const std::optional<UserNotice>& notice) {
-  if (!notice) return ExitStatus::success;
-  switch (notice->kind) {
-    case UserNotice::Kind::failure: return ExitStatus::failure;
-    case UserNotice::Kind::warning: return ExitStatus::warning;
-    default: return ExitStatus::success;
+ExitStatus exitStatusOf(OutcomeClass outcomeClass) {
+  switch (outcomeClass) {
+    case OutcomeClass::failure: return ExitStatus::failure;
+    case OutcomeClass::warning: return ExitStatus::warning;
+    case OutcomeClass::success: return ExitStatus::success;
   }
+  return ExitStatus::success;
 }
 
 // Why the session can't run the command: the reason the model gives.
@@ -60,14 +60,6 @@ ModelSession::ModelSession(const CommandContext& context, WindowSystemNeed need,
     const auto& label = state().busyLabel;
     if (label && label != lastLabel_) context_.streams.err << *label << '\n';
     lastLabel_ = label;
-    if (noticeHandler_ && state().noticesSet != noticesSeen_) {
-      noticesSeen_ = state().noticesSet;
-      if (state().notice) noticeHandler_(*state().notice);
-    }
-    if (waiting_ && !state().isBusy) {
-      waiting_ = false;
-      loop().quit();
-    }
     if (shutdownObserver_) shutdownObserver_();
     if (changeObserver_) changeObserver_();
   });
@@ -85,11 +77,6 @@ ModelSession::~ModelSession() { model().setChangeHandler({}); }
 
 StowmereProfile ModelSession::layoutNamed(const std::string& name) {
   return model().layoutNamed(name);
-}
-
-void ModelSession::onNotice(std::function<void(const UserNotice&)> handler) {
-  noticesSeen_ = state().noticesSet;
-  noticeHandler_ = std::move(handler);
 }
 
 void ModelSession::runAgent(std::function<void()> stopping) {
@@ -115,18 +102,30 @@ ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
   }
 }
 
-void ModelSession::runUntilIdle() {
-  if (!state().isBusy) return;
-  waiting_ = true;
-  loop().run();
-}
-
-ExitStatus ModelSession::finish(nlohmann::json extra) {
-  return printOutcome(context_, state().notice, std::move(extra));
+CommandOutcome ModelSession::run(const std::function<void(CommandCompletion)>& command) {
+  std::optional<CommandOutcome> outcome;
+  command([this, &outcome](const CommandOutcome& completed) {
+    outcome = completed;
+    if (waiting_) {
+      waiting_ = false;
+      loop().quit();
+    }
+  });
+  if (!outcome) {
+    waiting_ = true;
+    loop().run();
+  }
+  return outcome.value_or(CommandOutcome{});
 }
 
 ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
                         nlohmann::json extra) {
+  return printOutcome(context, outcomeOf(notice), std::move(extra));
+}
+
+ExitStatus printOutcome(const CommandContext& context, const CommandOutcome& outcome,
+                        nlohmann::json extra) {
+  const auto& notice = outcome.notice;
   if (context.options.json) {
     if (notice) extra["notice"] = agent::noticeToJson(*notice);
     // A window title that isn't UTF-8 (X11's legacy WM_NAME) is replaced, not a crash.
@@ -137,7 +136,7 @@ ExitStatus printOutcome(const CommandContext& context, const std::optional<UserN
         notice->kind == UserNotice::Kind::failure ? context.streams.err : context.streams.out;
     stream << notice->message << '\n';
   }
-  return exitStatusOf(notice);
+  return exitStatusOf(outcome.outcomeClass);
 }
 
 std::filesystem::path profilesFolder(const CommandContext& context) {

@@ -2,7 +2,7 @@
 
 // One run of the application for one command: the application built over the machine's file
 // system, clock and event loop exactly as the panel's is, so a command does what the panel's
-// button does and prints the notice the model sets.
+// button does and prints the outcome the model's command completes with.
 
 #include <cstdint>
 #include <functional>
@@ -44,12 +44,9 @@ class ModelSession {
   // not-found error with the name as given.
   StowmereProfile layoutNamed(const std::string& name);
 
-  // Runs the event loop until the model's operation has ended, printing each new progress label
-  // on the error stream.
-  void runUntilIdle();
-  // Calls `handler` with every notice the model sets from now on, also one set again with the
-  // same text.
-  void onNotice(std::function<void(const UserNotice&)> handler);
+  // Calls one command of the model with a completion and runs the event loop until it has
+  // completed, printing each new progress label on the error stream meanwhile; its outcome.
+  CommandOutcome run(const std::function<void(CommandCompletion)>& command);
   // Calls `observer` after every change of the model's state, after the session's own handling;
   // an empty one ends that.
   void onChange(std::function<void()> observer) { changeObserver_ = std::move(observer); }
@@ -61,17 +58,12 @@ class ModelSession {
   MainLoop& loop() { return session_.loop(); }
   FileWatching& fileWatching() { return session_.fileWatching(); }
 
-  // Prints the notice the command left, as `printOutcome` does.
-  ExitStatus finish(nlohmann::json extra = nlohmann::json::object());
-
  private:
   const CommandContext& context_;
   ApplicationSession session_;
   bool waiting_ = false;
   std::optional<std::string> lastLabel_;
-  std::function<void(const UserNotice&)> noticeHandler_;
   std::function<void()> changeObserver_;
-  std::uint64_t noticesSeen_ = 0;
   std::function<void()> shutdownObserver_;
 };
 
@@ -80,9 +72,11 @@ ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
                      const std::function<ExitStatus(ModelSession&)>& command,
                      bool runsAgent = false, const ServiceReplacements& replacements = {});
 
-// Prints the notice a command left (human: on stdout, a failure on stderr; --json: one object
-// with `notice` and the extra members) and returns the exit status its kind means. In-process and
-// through the agent alike.
+// Prints a command's notice (human: on stdout, a failure on stderr; --json: one object with
+// `notice` and the extra members) and returns the exit status its class means. In-process and
+// through the agent alike (an agent's answer is its notice, whose kind gives the class).
+ExitStatus printOutcome(const CommandContext& context, const CommandOutcome& outcome,
+                        nlohmann::json extra = nlohmann::json::object());
 ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
                         nlohmann::json extra = nlohmann::json::object());
 

@@ -14,6 +14,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "agent/agent_host.h"
+#include "agent/agent_seat.h"
+#include "agent/agent_shutdown.h"
 #include "app/application_session.h"
 #include "app/command_line_options.h"
 #include "app/composition.h"
@@ -64,27 +66,20 @@ std::optional<int> parseOptions(const QStringList& arguments, AppOptions& option
   return std::nullopt;
 }
 
-// Prints each notice the model sets, as `stowmere run` does, and each new progress label on
-// standard error.
+// Prints each new progress label on standard error, as `stowmere run` does (the agent host
+// prints the notices).
 class PrintedProgress {
  public:
-  PrintedProgress(AppModel& model, agent::AgentOutput& output)
-      : model_(model), output_(output), noticesSeen_(model.state().noticesSet) {}
+  explicit PrintedProgress(AppModel& model) : model_(model) {}
 
   void modelChanged() {
     const auto& state = model_.state();
     if (state.busyLabel && state.busyLabel != lastLabel_) std::cerr << *state.busyLabel << '\n';
     lastLabel_ = state.busyLabel;
-    if (state.noticesSet != noticesSeen_) {
-      noticesSeen_ = state.noticesSet;
-      if (state.notice) output_.print(agent::NoticeEvent{*state.notice});
-    }
   }
 
  private:
   AppModel& model_;
-  agent::AgentOutput& output_;
-  std::uint64_t noticesSeen_;
   std::optional<std::string> lastLabel_;
 };
 
@@ -120,7 +115,6 @@ int runApp(const AppOptions& options) {
   output.alsoDeliverTo(desktopNotifications.get());
   ServiceReplacements replacements;
   replacements.notifications = &output.notifications();
-  replacements.logging = &output.logging();
   replacements.transition = &transition;
   // Open at Login starts this app, by its own path (or by its name where the path can't be put
   // in an autostart entry).
@@ -187,7 +181,7 @@ int runApp(const AppOptions& options) {
     QObject::connect(&bridge, &PanelBridge::quitRequested,
                      [&menuBar] { menuBar.perform(ui::PanelCommand::quit); });
 
-    PrintedProgress progress(model, output);
+    PrintedProgress progress(model);
     model.setChangeHandler([&] {
       progress.modelChanged();
       host.modelChanged();

@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 // The connections, as the decoded messages each client was sent.
 struct RecordingClients final : ClientConnections {
@@ -60,7 +61,10 @@ class AgentRequestsTest : public ::testing::Test {
           return nlohmann::json{{"runtimeReady", true}};
         },
         harness_.logging);
+    // As the agent's host wires them: notices are published to the followers.
     harness_.model->setChangeHandler([this] { dispatcher_->modelChanged(); });
+    harness_.model->setNoticeHandler(
+        [this](const UserNotice& notice) { dispatcher_->publish(NoticeEvent{notice}); });
   }
 
   void shuffle() {
@@ -223,6 +227,101 @@ TEST_F(AgentRequestsTest, StoppingRefusesWaitingRequestsButAnswersTheRunningOne)
   EXPECT_EQ(refused[1].code, "stopping");
   EXPECT_THAT(clients_.of<Result>(2), IsEmpty());
   EXPECT_TRUE(state().undoSnapshot);  // the waiting undo never ran
+}
+
+// Each request is answered from its own command's outcome: what the command said, its report or
+// plan, or why it was refused; the dispatcher reads nothing off the model's state to find it.
+struct AnswerCase {
+  std::string name;
+  bool applyFirst = false;  // an apply the request may undo
+  Request request;
+  std::optional<UserNotice> notice;
+  bool hasReport = false;
+  bool hasPlan = false;
+};
+void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
+
+class AgentAnswerTest : public AgentRequestsTest,
+                        public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AgentAnswerTest, TheClientGetsItsCommandsOwnOutcome) {
+  const auto& row = GetParam();
+  shuffle();
+  if (row.applyFirst) {
+    harness_.model->applyProfile(harness_.profile("Work"));
+    harness_.settle();
+  }
+  // A notice of another command is on show while the request runs.
+  harness_.model->setProfileName("Other");
+  harness_.model->saveCurrentLayout();
+  harness_.settle();
+  ASSERT_EQ(state().notice, testing::success("“Other” was saved."));
+
+  dispatcher_->connected(1);
+  dispatcher_->received(1, encodeRequest(row.request));
+  harness_.settle();
+
+  const auto results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].notice, row.notice);
+  EXPECT_EQ(results[0].report.has_value(), row.hasReport);
+  EXPECT_EQ(results[0].plan.has_value(), row.hasPlan);
+  if (row.hasReport) {
+    EXPECT_EQ(results[0].report->restored, 9);
+  }
+  if (row.hasPlan) {
+    EXPECT_EQ(results[0].plan->document.at("placed"), 9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AgentAnswerTest,
+    ::testing::Values(
+        AnswerCase{"Save", false, {Command::save, "Home"}, testing::success("“Home” was saved.")},
+        AnswerCase{"SaveADuplicate",
+                   false,
+                   {Command::save, "Work"},
+                   testing::failure("A layout named “Work” already exists.")},
+        AnswerCase{"Update", false, {Command::update, "Work"},
+                   testing::success("“Work” was updated.")},
+        AnswerCase{"Apply", false, {Command::apply, "Work"},
+                   testing::success("“Work” was applied."), true},
+        AnswerCase{"ApplyAMissingLayout",
+                   false,
+                   {Command::apply, "Nowhere"},
+                   testing::failure("The “Nowhere” layout couldn’t be found. Refresh the list, "
+                                    "then try again.")},
+        AnswerCase{"DryRun", false, {Command::plan, "Work"},
+                   testing::info("Applying “Work” would place 9 windows. Nothing was changed."),
+                   false, true},
+        AnswerCase{"Undo", true, {Command::undo, {}},
+                   testing::success("Your windows are back in their previous positions.")},
+        AnswerCase{"UndoWithNothingToUndo", false, {Command::undo, {}},
+                   testing::failure("There’s nothing to undo.")}),
+    [](const auto& row) { return row.param.name; });
+
+// An apply that a change of displays stops: the check that follows speaks for the displays on the
+// agent's side, and the client that asked learns that its apply stopped.
+TEST_F(AgentRequestsTest, AnApplyStoppedByADisplayChangeTellsItsClientItStopped) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::apply, "Work"));
+  ASSERT_TRUE(state().isBusy);
+  const auto token = harness_.model->activeRestoreCancellation();
+  harness_.edit([&](World& world) {
+    userDisconnectDisplay(world, testing::kStudio, harness_.clock.wallTime());
+  });
+  // The change is noticed on the main loop while the apply waits for the background.
+  for (int step = 0; step < 1000 && !token->isCancelled(); ++step)
+    harness_.scheduler.advanceBy(10ms);
+  ASSERT_TRUE(token->isCancelled());
+  harness_.settle();
+
+  const auto results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].notice, testing::info("The layout was stopped before it finished."));
+  EXPECT_EQ(results[0].report, std::nullopt);
+  EXPECT_NE(state().notice, results[0].notice);
 }
 
 }  // namespace
