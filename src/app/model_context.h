@@ -40,6 +40,8 @@ namespace stowmere {
 struct AppModelState {
   std::vector<StowmereProfile> profiles;  // the store's order: newest first
   std::string profileName;                // the new-layout name field
+  // Layout files that are there but can't be read (`stowmere list` names them).
+  std::vector<UnreadableProfileFile> unreadableProfileFiles;
   std::optional<UserNotice> notice;
   // Counts the notices set, so that a notice set again with the same text is still news.
   std::uint64_t noticesSet = 0;
