@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "model/profile_json.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "storage/profile_store.h"
 
@@ -56,7 +57,8 @@ struct BenchFolder {
 void BM_LoadProfiles(benchmark::State& state) {
   BenchFolder folder;
   PosixFileSystem fileSystem;
-  ProfileStore store(fileSystem, folder.path / "Profiles");
+  PosixFileLocking locking;
+  ProfileStore store(fileSystem, locking, folder.path / "Profiles");
   std::mt19937_64 random(1);
   // Written directly: saving a new name scans the folder by content, which would make setting up
   // 1,000 layouts quadratic and is not what is measured here.
@@ -93,7 +95,8 @@ BENCHMARK(BM_DecodeOnly)
 void BM_Replace(benchmark::State& state) {
   static BenchFolder folder;
   static PosixFileSystem fileSystem;
-  static ProfileStore store(fileSystem, folder.path / "Profiles");
+  static PosixFileLocking locking;
+  static ProfileStore store(fileSystem, locking, folder.path / "Profiles");
   static std::mt19937_64 random(2);
   static const bool prepared = [] {
     store.save(makeLayout(0, random));

@@ -78,7 +78,9 @@ void AppModel::refresh() {
 
   if (runtime.profileStore != nullptr) {
     try {
-      state.profiles = runtime.profileStore->loadProfiles();
+      auto listing = runtime.profileStore->listProfiles();
+      state.profiles = std::move(listing.profiles);
+      state.unreadableProfileFiles = std::move(listing.unreadable);
     } catch (...) {
       fail(std::current_exception());
       context_.changed();
@@ -134,6 +136,9 @@ StowmereProfile AppModel::layoutNamed(const std::string& name) const {
   for (const auto& profile : context_.state.profiles) {
     if (trimmedComposed(profile.name) == wanted) return profile;
   }
+  // The store says why it isn't listed (a file it can't read), or finds it written since.
+  if (context_.runtime.profileStore != nullptr)
+    return context_.runtime.profileStore->loadProfile(name);
   throw StowmereError::profileNotFound(name);
 }
 

@@ -24,7 +24,8 @@ class ApplicationRuntime final : public RuntimeServicesConfiguring {
 
   RuntimeServices configureRuntimeServices() override {
     auto parts = std::make_shared<Parts>();
-    parts->store = std::make_unique<ProfileStore>(platform_.fileSystem, profilesDirectory_);
+    parts->store = std::make_unique<ProfileStore>(platform_.fileSystem, platform_.fileLocking,
+                                                  profilesDirectory_);
     RuntimeServices runtime;
     runtime.profileStore = parts->store.get();
     runtime.owner = parts;

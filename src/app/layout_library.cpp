@@ -100,12 +100,9 @@ void LayoutLibrary::updateProfile(StowmereProfile layout, CommandCompletion done
   runInBackground<StowmereProfile>(
       context_.services.background,
       [&capture, &store, layout, keepAlive = context_.runtime.owner] {
-        StowmereProfile profile = capture.captureProfile(layout.name);
-        profile.autoRestoreEnabled = layout.autoRestoreEnabled;
-        store.replace(profile);
-        // The new display set may be one another automatic layout holds: only one may keep it.
-        if (profile.autoRestoreEnabled) store.setAutoRestoreEnabled(profile, true);
-        return profile;
+        // The store keeps the automatic mark as stored and clears it on other layouts of the new
+        // display set, in the same step.
+        return store.replace(capture.captureProfile(layout.name));
       },
       context_.whileAlive<Outcome<StowmereProfile>>(
           [this, name = layout.name, done = std::move(done)](Outcome<StowmereProfile> outcome) {

@@ -42,6 +42,8 @@ namespace stowmere {
 struct AppModelState {
   std::vector<StowmereProfile> profiles;  // the store's order: newest first
   std::string profileName;                // the new-layout name field
+  // Layout files that are there but can't be read (`stowmere list` names them).
+  std::vector<UnreadableProfileFile> unreadableProfileFiles;
   std::optional<UserNotice> notice;
   bool isBusy = false;
   std::optional<std::string> busyLabel;

@@ -1,5 +1,6 @@
 #include "model/errors.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "model/localization.h"
@@ -71,17 +72,30 @@ std::string describe(StowmereError::Case errorCase, const StowmereError::Value& 
   return {};
 }
 
-std::string describe(ProfileStoreSecurityError::Case errorCase, Language language) {
-  switch (errorCase) {
-    case ProfileStoreSecurityError::Case::unsafeStorageLocation:
-      return text(language, "Stowmere blocked an unsafe layout storage folder.");
-    case ProfileStoreSecurityError::Case::unsafeProfileFile:
-      return text(language, "Stowmere blocked an unsafe layout file.");
+std::string describe(ProfileStoreSecurityError::Case errorCase,
+                     ProfileStoreSecurityError::Cause cause, const std::string& path,
+                     Language language) {
+  using Case = ProfileStoreSecurityError::Case;
+  if (errorCase == Case::unsafeStorageLocation) {
+    if (path.empty()) return text(language, "Stowmere blocked an unsafe layout storage folder.");
+    return text(language, "Stowmere blocked an unsafe layout storage folder: “{}”.", path);
   }
-  return {};
+  if (path.empty()) return text(language, "Stowmere blocked an unsafe layout file.");
+  if (cause == ProfileStoreSecurityError::Cause::tooLarge) {
+    return text(language, "Stowmere blocked the layout file “{}” because it’s too large.", path);
+  }
+  return text(language, "Stowmere blocked an unsafe layout file: “{}”.", path);
 }
 
-constexpr std::string_view kFileWriteMessage = "The file couldn’t be saved.";
+std::string describeWrite(int errorNumber, const std::string& path, bool diskFull,
+                          Language language) {
+  if (path.empty()) return text(language, "The file couldn’t be saved.");
+  if (diskFull) return text(language, "The disk is full. “{}” couldn’t be saved.", path);
+  if (errorNumber == 0) return text(language, "“{}” couldn’t be saved.", path);
+  return text(language, "“{}” couldn’t be saved: {}.", path,
+              std::string_view(std::strerror(errorNumber)));
+}
+
 constexpr std::string_view kDecodingMessage =
     "The data couldn’t be read because it isn’t in the correct format.";
 constexpr std::string_view kEncodingMessage =
@@ -152,12 +166,13 @@ std::string_view StowmereError::telemetryCode() const {
   return "unexpected_error";
 }
 
-ProfileStoreSecurityError::ProfileStoreSecurityError(Case errorCase) : case_(errorCase) {
-  setEnglishText(describe(case_, Language::english));
+ProfileStoreSecurityError::ProfileStoreSecurityError(Case errorCase, std::string path, Cause cause)
+    : case_(errorCase), cause_(cause), path_(std::move(path)) {
+  setEnglishText(describe(case_, cause_, path_, Language::english));
 }
 
 std::string ProfileStoreSecurityError::errorDescription() const {
-  return describe(case_, Language::localized);
+  return describe(case_, cause_, path_, Language::localized);
 }
 
 SystemError::SystemError(int errorNumber, std::string description)
@@ -179,9 +194,26 @@ SystemError SystemError::fromErrno(int errorNumber, std::string_view operation,
 }
 
 FileWriteError::FileWriteError(std::string detail) : detail_(std::move(detail)) {
-  setEnglishText(fmt::format("{} ({})", kFileWriteMessage, detail_));
+  setEnglishText(fmt::format("{} ({})", describeWrite(0, {}, false, Language::english), detail_));
 }
-std::string FileWriteError::errorDescription() const { return localized(kFileWriteMessage); }
+
+FileWriteError::FileWriteError(int errorNumber, std::string path, std::string detail)
+    : errorNumber_(errorNumber), path_(std::move(path)), detail_(std::move(detail)) {
+  setEnglishText(fmt::format(
+      "{} ({})", describeWrite(errorNumber_, path_, diskFull(), Language::english), detail_));
+}
+
+bool FileWriteError::diskFull() const {
+  return errorNumber_ == ENOSPC
+#ifdef EDQUOT
+         || errorNumber_ == EDQUOT
+#endif
+      ;
+}
+
+std::string FileWriteError::errorDescription() const {
+  return describeWrite(errorNumber_, path_, diskFull(), Language::localized);
+}
 
 DecodingError::DecodingError(std::string detail) : detail_(std::move(detail)) {
   setEnglishText(fmt::format("{} ({})", kDecodingMessage, detail_));

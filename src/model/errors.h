@@ -80,19 +80,28 @@ class StowmereError final : public Failure {
   Value value_;
 };
 
-// The store's refusals of a folder or file that is not what it claims to be.
+// The store's refusals of a folder or file that is not what it claims to be. The text names the
+// folder or file when the raiser gives it, and says when its size was the reason.
 class ProfileStoreSecurityError final : public Failure {
  public:
   enum class Case { unsafeStorageLocation, unsafeProfileFile };
-  explicit ProfileStoreSecurityError(Case errorCase);
+  // Why a file was refused: too large says more to a user than "unsafe".
+  enum class Cause { unsafe, tooLarge };
+  explicit ProfileStoreSecurityError(Case errorCase, std::string path = {},
+                                     Cause cause = Cause::unsafe);
   Case errorCase() const { return case_; }
+  Cause cause() const { return cause_; }
+  // The folder or file refused; empty when the raiser didn't say.
+  const std::string& path() const { return path_; }
   std::string errorDescription() const override;
   friend bool operator==(const ProfileStoreSecurityError& a, const ProfileStoreSecurityError& b) {
-    return a.case_ == b.case_;
+    return a.case_ == b.case_ && a.cause_ == b.cause_ && a.path_ == b.path_;
   }
 
  private:
   Case case_;
+  Cause cause_;
+  std::string path_;
 };
 
 // A failure whose whole text is one sentence its raiser wrote, already localized ("there is no
@@ -128,15 +137,23 @@ class SystemError final : public Failure {
   std::string description_;
 };
 
-// A file that could not be created for writing; it says no more than that on purpose, whatever
-// the cause, while `detail()` keeps the cause for diagnostics.
+// A file that could not be written. Given the file and the system's error number, the text names
+// both, and a full disk ("The disk is full.") in so many words; without them it says no more than
+// that the file couldn't be saved. `detail()` keeps the system's own text for diagnostics.
 class FileWriteError final : public Failure {
  public:
   explicit FileWriteError(std::string detail);
+  FileWriteError(int errorNumber, std::string path, std::string detail);
   const std::string& detail() const { return detail_; }
+  int errorNumber() const { return errorNumber_; }
+  const std::string& path() const { return path_; }
+  // ENOSPC or EDQUOT: no room left on the disk or in the user's quota.
+  bool diskFull() const;
   std::string errorDescription() const override;
 
  private:
+  int errorNumber_ = 0;
+  std::string path_;
   std::string detail_;
 };
 

@@ -151,7 +151,7 @@ TEST_F(AgentRequestsTest, RequestsWaitForTheRunningOperationAndRunInTurn) {
 
 TEST_F(AgentRequestsTest, ALayoutRenamedByAnotherProcessIsFoundUnderItsNewName) {
   // `stowmere rename` runs in its own process and writes the folder behind the agent's back.
-  ProfileStore(harness_.fileSystem, harness_.folder / "Profiles")
+  ProfileStore(harness_.fileSystem, harness_.fileLocking, harness_.folder / "Profiles")
       .rename(harness_.profile("Work"), "Office");
   dispatcher_->connected(1);
   dispatcher_->received(1, request(Command::update, "Office"));

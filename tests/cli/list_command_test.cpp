@@ -94,12 +94,16 @@ TEST_F(ListCommandTest, UnsafeDataFolderIsRefused) {
   fs::create_directories(temp_ / "real");
   fs::create_directory_symlink(temp_ / "real", temp_ / "link");
   testing::writeFile(temp_ / "file", "x");
-  // However the path is spelled, the folder itself is checked, not where the link leads.
+  // However the path is spelled, the folder itself is checked, not where the link leads; the
+  // refusal names it.
   for (const char* name : {"link", "link/", "link/.", "link//./", "file"}) {
     const auto result = testing::runStowmere(
         {"--data-dir", temp_.path().string() + "/" + name, "--config-dir", config(), "list"});
     EXPECT_EQ(result.exitCode, 1) << name;
-    EXPECT_EQ(result.err, "Stowmere blocked an unsafe layout storage folder.\n") << name;
+    const std::string item = std::string(name).starts_with("link") ? "link" : "file";
+    EXPECT_EQ(result.err, "Stowmere blocked an unsafe layout storage folder: “" +
+                              (temp_ / item).string() + "”.\n")
+        << name;
     EXPECT_EQ(result.out, "");
   }
 }

@@ -1,22 +1,26 @@
-// Works on a layout folder for ever (until it is killed): replaces and renames a fixed set of
-// layouts, writing one byte to standard output after each completed operation.
+// Works on a layout folder for ever (until it is killed): updates, renames, recovers, deletes and
+// saves again a fixed set of layouts and switches their automatic mark. Before each operation it
+// writes a line "change BEFORE => AFTER" (the folder's state before it and after it, as
+// store_crash_states.h describes them) and after it a line "done", both to standard output.
 //
 //   store_crash_writer FOLDER SEED LAYOUTS
 //
-// Each layout carries its identity ("layout-N") in its first window's title, so the checker can
-// tell it apart whatever name it has at the moment.
+// It starts from whatever the folder holds, as the next start after a kill would.
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
-#include <map>
 #include <random>
 #include <unistd.h>
 
 #include "model/errors.h"
+#include "platform/posix/posix_file_locking.h"
 #include "platform/posix/posix_file_system.h"
 #include "storage/profile_store.h"
+#include "store_crash_states.h"
 
 using namespace stowmere;
+using crash::FolderState;
 
 namespace {
 
@@ -29,8 +33,7 @@ StowmereProfile makeLayout(int id, std::string name, std::mt19937_64& random) {
   for (int w = 0; w < windows; ++w) {
     WindowPlacement placement;
     placement.app = "App " + std::to_string(w % 7);
-    placement.title =
-        w == 0 ? "layout-" + std::to_string(id) : "window " + std::to_string(random());
+    placement.title = w == 0 ? crash::identityTitle(id) : "window " + std::to_string(random());
     placement.capturedWindowID = w;
     placement.appOrdinal = 1 + w / 7;
     placement.displayUUID = "DISPLAY-A";
@@ -41,9 +44,17 @@ StowmereProfile makeLayout(int id, std::string name, std::mt19937_64& random) {
   return profile;
 }
 
-void tick() {
-  const char byte = '.';
-  if (::write(STDOUT_FILENO, &byte, 1) != 1) std::exit(0);  // the checker went away
+void say(const std::string& line) {
+  const std::string text = line + "\n";
+  if (::write(STDOUT_FILENO, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    std::exit(0);  // the checker went away
+  }
+}
+
+StowmereProfile named(const std::string& name) {
+  StowmereProfile profile;
+  profile.name = name;
+  return profile;
 }
 
 }  // namespace
@@ -56,46 +67,87 @@ int main(int argc, char** argv) {
   std::mt19937_64 random(std::strtoull(argv[2], nullptr, 10));
   const int layouts = std::atoi(argv[3]);
   PosixFileSystem fileSystem;
-  ProfileStore store(fileSystem, argv[1]);
+  PosixFileLocking locking;
+  ProfileStore store(fileSystem, locking, argv[1]);
 
-  // Where each layout is now; an interrupted rename may have left a stale copy, which is removed.
-  std::map<int, StowmereProfile> current;
-  for (const auto& profile : store.loadProfiles()) {  // newest first
-    const int id = std::stoi(profile.placements.front().title.substr(7));
-    if (!current.try_emplace(id, profile).second) store.deleteProfile(profile);
-  }
-  for (int id = 0; id < layouts; ++id) {
-    if (current.count(id) == 0) {
-      current[id] = makeLayout(id, "Layout " + std::to_string(id), random);
-      store.save(current[id]);
+  // Where each layout is now. Every layout on every display is on the same displays, so at most
+  // one is automatic.
+  FolderState state;
+  for (const auto& profile : store.loadProfiles()) {
+    const int id = crash::identityOf(profile);
+    if (!state
+             .try_emplace(id, crash::LayoutState{profile.name, crash::contentOf(profile),
+                                                 std::nullopt, profile.autoRestoreEnabled})
+             .second) {
+      std::cerr << "layout " << id << " is stored twice\n";
+      return 1;
+    }
+    if (auto previous = store.loadPreviousVersion(profile)) {
+      state[id].previous = crash::contentOf(*previous);
     }
   }
-  tick();  // ready: every layout exists
 
+  const auto unmarkOthers = [&](FolderState& next, int id) {
+    for (auto& [other, layout] : next) {
+      if (other != id) layout.automatic = false;
+    }
+  };
+  say("ready");
   for (;;) {
     const int id = static_cast<int>(random() % static_cast<unsigned>(layouts));
-    StowmereProfile& profile = current[id];
-    switch (random() % 3) {
-      case 0: {  // update the layout, keeping the old one as previous version
-        StowmereProfile next = makeLayout(id, profile.name, random);
-        store.replace(next);
-        profile = next;
-        break;
-      }
-      case 1: {  // rename between two names
-        const std::string base = "Layout " + std::to_string(id);
-        const std::string newName = profile.name == base ? base + " renamed" : base;
-        store.rename(profile, newName);
-        profile.name = newName;
-        break;
-      }
-      default: {  // switch automatic apply, which rewrites the other layouts of its displays
-        const bool enabled = random() % 2 == 0;
-        store.setAutoRestoreEnabled(profile, enabled);
-        profile.autoRestoreEnabled = enabled;
-        break;
+    FolderState next = state;
+    std::function<void()> operation;
+    const std::string base = "Layout " + std::to_string(id);
+    if (!state.contains(id)) {
+      const StowmereProfile created = makeLayout(id, base, random);
+      next[id] = {created.name, crash::contentOf(created), std::nullopt, false};
+      operation = [&store, created] { store.saveNew(created); };
+    } else {
+      crash::LayoutState& layout = next[id];
+      const StowmereProfile current = named(layout.name);
+      switch (random() % 6) {
+        case 0:
+        case 1: {  // update: the old content becomes the previous version
+          const StowmereProfile updated = makeLayout(id, layout.name, random);
+          layout.previous = layout.content;
+          layout.content = crash::contentOf(updated);
+          operation = [&store, updated] { store.replace(updated); };
+          break;
+        }
+        case 2: {  // rename between two names
+          const std::string newName = layout.name == base ? base + " renamed" : base;
+          layout.name = newName;
+          operation = [&store, current, newName] { store.rename(current, newName); };
+          break;
+        }
+        case 3: {  // switch automatic apply, which rewrites the other automatic layout
+          const bool enabled = random() % 2 == 0;
+          layout.automatic = enabled;
+          if (enabled) unmarkOthers(next, id);
+          operation = [&store, current, enabled] { store.setAutoRestoreEnabled(current, enabled); };
+          break;
+        }
+        case 4: {  // recover the previous version, when there is one: the two swap
+          if (!layout.previous) continue;
+          std::swap(layout.content, *layout.previous);
+          operation = [&store, current] { store.restorePreviousVersion(current); };
+          break;
+        }
+        default: {  // delete, with its previous version
+          next.erase(id);
+          operation = [&store, current] { store.deleteProfile(current); };
+          break;
+        }
       }
     }
-    tick();
+    say("change " + crash::describe(state) + " => " + crash::describe(next));
+    try {
+      operation();
+    } catch (const Failure& failure) {
+      std::cerr << "the operation failed: " << failure.what() << '\n';
+      return 1;
+    }
+    say("done");
+    state = std::move(next);
   }
 }

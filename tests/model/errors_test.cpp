@@ -112,8 +112,23 @@ TEST(FailureTextTest, EveryKindHasItsMessage) {
       {std::make_shared<ProfileStoreSecurityError>(
            ProfileStoreSecurityError::Case::unsafeProfileFile),
        "Stowmere blocked an unsafe layout file.", "Stowmere blocked an unsafe layout file."},
+      {std::make_shared<ProfileStoreSecurityError>(
+           ProfileStoreSecurityError::Case::unsafeProfileFile, "/p/linked.json"),
+       "Stowmere blocked an unsafe layout file: “/p/linked.json”.",
+       "Stowmere blocked an unsafe layout file: “/p/linked.json”."},
+      {std::make_shared<ProfileStoreSecurityError>(
+           ProfileStoreSecurityError::Case::unsafeProfileFile, "/p/big.json",
+           ProfileStoreSecurityError::Cause::tooLarge),
+       "Stowmere blocked the layout file “/p/big.json” because it’s too large.",
+       "Stowmere blocked the layout file “/p/big.json” because it’s too large."},
       {std::make_shared<FileWriteError>("disk full"), "The file couldn’t be saved.",
        "The file couldn’t be saved. (disk full)"},
+      {std::make_shared<FileWriteError>(ENOSPC, "/p/w.json", "no room"),
+       "The disk is full. “/p/w.json” couldn’t be saved.",
+       "The disk is full. “/p/w.json” couldn’t be saved. (no room)"},
+      {std::make_shared<FileWriteError>(EIO, "/p/w.json", "io"),
+       std::string("“/p/w.json” couldn’t be saved: ") + std::strerror(EIO) + ".",
+       std::string("“/p/w.json” couldn’t be saved: ") + std::strerror(EIO) + ". (io)"},
       {std::make_shared<DecodingError>("the key “name” is missing"),
        "The data couldn’t be read because it isn’t in the correct format.",
        "The data couldn’t be read because it isn’t in the correct format. (the key “name” is "
