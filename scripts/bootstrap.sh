@@ -30,9 +30,9 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qttest qt6-declarative-dev-tools libqt6svg6
   trayer haskell-gtk-sni-tray-utils dbus-x11 imagemagick
-  # the installation test: the validators of the desktop entry and the AppStream metadata, and
-  # the shells whose completions it tries
-  desktop-file-utils appstream bash-completion zsh fish
+  # the installation test: the validators of the desktop entry and the AppStream metadata, the
+  # shells whose completions it tries, and man to read the manual page
+  desktop-file-utils appstream bash-completion zsh fish man-db
 )
 for arg in "$@"; do
   case "$arg" in

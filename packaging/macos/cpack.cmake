@@ -17,4 +17,16 @@ set(CPACK_DMG_DS_STORE_SETUP_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/dmg-layout.apples
 # A signed app must stay as signed: CPack's own strip would change its code.
 set(CPACK_STRIP_FILES FALSE)
 
+# Signing: with a Developer ID, the staged bundle is signed (hardened runtime, the entitlements,
+# a secure timestamp) after its installation and before the image is made; the image itself is
+# signed, notarized and stapled after (docs/packaging.md).
+set(STOWMERE_CODESIGN_IDENTITY "" CACHE STRING
+    "The Developer ID Application identity that signs Stowmere.app (empty: unsigned)")
+if(STOWMERE_CODESIGN_IDENTITY)
+  set(STOWMERE_ENTITLEMENTS "${PROJECT_SOURCE_DIR}/cmake/macos/Stowmere.entitlements")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/sign-bundle.cmake.in"
+                 "${PROJECT_BINARY_DIR}/packaging/sign-bundle.cmake" @ONLY)
+  set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_BINARY_DIR}/packaging/sign-bundle.cmake")
+endif()
+
 include(CPack)
