@@ -3,7 +3,7 @@
 # debootstrap, as a person with a fresh machine would:
 #
 #   1. a build root: the packages scripts/bootstrap.sh installs, the test suite (scripts/test.sh),
-#      the Debian package (scripts/package.sh) and lintian on it;
+#      the demo (scripts/demo.sh), the Debian package (scripts/package.sh) and lintian on it;
 #   2. an install root, fresh from debootstrap every run: `apt install ./stowmere_….deb` (so the
 #      package's dependencies alone must bring what it needs), then, as an ordinary user, the
 #      demo's flow on a simulated desktop with the installed `stowmere`, `man stowmere`, the bash
@@ -200,6 +200,14 @@ if [[ "$warnings" == 0 ]]; then
   pass "the build shows no compiler or CMake warning"
 else
   fail "the build shows $warnings warnings" "$logs/test.log"
+fi
+
+# The README's other command: the demo, on the build test.sh made.
+if in_root "$build_root" "${build_env[@]}" sh -c 'cd /work/stowmere && scripts/demo.sh' \
+    > "$logs/demo.log" 2>&1 && grep -q '“Work” was applied.' "$logs/demo.log"; then
+  pass "scripts/demo.sh: saved, scattered and applied a layout"
+else
+  fail "scripts/demo.sh" "$logs/demo.log"
 fi
 
 echo "== $codename: scripts/package.sh" >&2
