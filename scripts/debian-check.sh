@@ -218,6 +218,13 @@ else
   fail "scripts/package.sh" "$logs/package.log"; summary; exit 1
 fi
 deb=$(cd "$source_dir/build/package" && ls stowmere_*.deb | head -1)
+# The package is built with Debian's hardening flags: their warnings count too.
+warnings=$(grep -cE 'warning:|CMake Deprecation Warning|CMake Warning' "$logs/package.log" || true)
+if [[ "$warnings" == 0 ]]; then
+  pass "the package's build (Debian's hardening flags) shows no warning"
+else
+  fail "the package's build shows $warnings warnings" "$logs/package.log"
+fi
 
 if in_root "$build_root" sh -c "apt-get install -y -qq --no-install-recommends lintian >/dev/null &&
     lintian --info --display-info --fail-on error /work/stowmere/build/package/$deb" \
