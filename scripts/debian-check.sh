@@ -22,7 +22,7 @@
 #
 # Runs as root (debootstrap and chroot need it) and takes long on a small machine: the compiler of
 # the other release rebuilds everything once (ccache, shared with this machine's, keeps it for the
-# next run). The summary at the end says which step failed; the exit status is 1 if any did.
+# next run). On a shared machine, run it under `nice`. The summary at the end says which step failed; the exit status is 1 if any did.
 # The archive is the one this machine's apt uses (STOWMERE_DEBIAN_MIRROR overrides it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -188,7 +188,7 @@ build_env=(CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=/ccache CCACHE_BASEDIR=
 [[ -n "$ccache_dir" ]] || build_env=()
 
 echo "== $codename: scripts/test.sh (bootstrap, build, every test; long)" >&2
-if in_root "$build_root" "${build_env[@]}" sh -c 'cd /work/stowmere && nice scripts/test.sh' \
+if in_root "$build_root" "${build_env[@]}" sh -c 'cd /work/stowmere && scripts/test.sh' \
     > "$logs/test.log" 2>&1; then
   pass "scripts/test.sh: bootstrap, build and the whole test suite ($(grep -Eo '[0-9]+% tests passed.*' "$logs/test.log" | tail -1))"
 else
@@ -211,7 +211,7 @@ else
 fi
 
 echo "== $codename: scripts/package.sh" >&2
-if in_root "$build_root" "${build_env[@]}" sh -c 'cd /work/stowmere && nice scripts/package.sh' \
+if in_root "$build_root" "${build_env[@]}" sh -c 'cd /work/stowmere && scripts/package.sh' \
     > "$logs/package.log" 2>&1; then
   pass "scripts/package.sh built $(cd "$source_dir/build/package" && ls stowmere_*.deb)"
 else
