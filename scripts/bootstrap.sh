@@ -34,6 +34,11 @@ packages=(
   # shells whose completions it tries, and man to read the manual page
   desktop-file-utils appstream bash-completion zsh fish man-db
 )
+# Debian 13 has Qt's SVG icon engine and image format (the tray icon) in a package of their own;
+# Debian 12 has them in libqt6svg6.
+if [[ -r /etc/os-release ]] && (. /etc/os-release && [[ "${ID:-}" == debian && "${VERSION_ID:-0}" -ge 13 ]]); then
+  packages+=(qt6-svg-plugins)
+fi
 for arg in "$@"; do
   case "$arg" in
     --clang) packages+=(clang-19 libclang-rt-19-dev) ;;
