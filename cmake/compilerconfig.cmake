@@ -13,6 +13,23 @@ target_compile_options(stowmere_compile_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
   -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
 
+# Hardening, as Debian builds its packages (dpkg-buildflags with hardening=+all), for every
+# optimised Linux build and every target, Qt's generated code included: the tests run the code
+# the package ships, and scripts/package.sh builds with exactly the flags of the default preset.
+# Not with the sanitizers, whose checks the fortified functions would bypass.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT STOWMERE_SANITIZE AND NOT STOWMERE_BUILD_FUZZERS)
+  include(CheckCXXCompilerFlag)
+  set(optimised "$<CONFIG:RelWithDebInfo,Release,MinSizeRel>")
+  add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE>" "$<${optimised}:-D_FORTIFY_SOURCE=2>"
+                      -fstack-protector-strong -fstack-clash-protection
+                      -Wformat -Werror=format-security)
+  check_cxx_compiler_flag(-fcf-protection STOWMERE_HAS_CF_PROTECTION)
+  if(STOWMERE_HAS_CF_PROTECTION)
+    add_compile_options(-fcf-protection)
+  endif()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
+
 if(STOWMERE_SANITIZE)
   target_compile_options(stowmere_compile_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

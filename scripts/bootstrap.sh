@@ -5,11 +5,14 @@
 #
 #   scripts/bootstrap.sh            the build, the tests and the benchmarks (GCC)
 #   scripts/bootstrap.sh --clang    also clang-19, for the clang preset
+#   scripts/bootstrap.sh --package  also what scripts/package.sh needs (dpkg-shlibdeps)
 set -euo pipefail
 
 packages=(
   # toolchain
   g++ cmake ninja-build git pkg-config ca-certificates
+  # the manual pages (docs/man/) are scdoc sources
+  scdoc
   # libraries (docs/architecture.md says why each one is there)
   nlohmann-json3-dev libicu-dev libfmt-dev libcli11-dev liburiparser-dev libsystemd-dev
   libxcb1-dev libxcb-randr0-dev libxcb-ewmh-dev libxcb-icccm4-dev
@@ -27,11 +30,20 @@ packages=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qttest qt6-declarative-dev-tools libqt6svg6
   trayer haskell-gtk-sni-tray-utils dbus-x11 imagemagick
+  # the installation test: the validators of the desktop entry and the AppStream metadata, the
+  # shells whose completions it tries, and man to read the manual page
+  desktop-file-utils appstream bash-completion zsh fish man-db
 )
+# Debian 13 has Qt's SVG icon engine and image format (the tray icon) in a package of their own;
+# Debian 12 has them in libqt6svg6.
+if [[ -r /etc/os-release ]] && (. /etc/os-release && [[ "${ID:-}" == debian && "${VERSION_ID:-0}" -ge 13 ]]); then
+  packages+=(qt6-svg-plugins)
+fi
 for arg in "$@"; do
   case "$arg" in
     --clang) packages+=(clang-19 libclang-rt-19-dev) ;;
-    *) echo "bootstrap.sh: unknown option '$arg' (known: --clang)" >&2; exit 2 ;;
+    --package) packages+=(dpkg-dev) ;;
+    *) echo "bootstrap.sh: unknown option '$arg' (known: --clang, --package)" >&2; exit 2 ;;
   esac
 done
 

@@ -15,6 +15,7 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   app.require_subcommand(1);
   addLocationOptions(app, options);
   app.add_flag("--json", options.json, "print one JSON object on stdout");
+  app.set_version_flag("--version", "stowmere " STOWMERE_VERSION, "print the version and exit");
 
   std::vector<CommandRegistration> commands{addListCommand(app)};
   for (auto& command : addLayoutCommands(app)) commands.push_back(std::move(command));
@@ -26,8 +27,9 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   try {
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 reads them backwards
     app.parse(std::move(reversed));
-  } catch (const CLI::CallForHelp& help) {
-    app.exit(help, streams.out, streams.err);  // the help of the command that was asked about
+  } catch (const CLI::Success& answered) {
+    // --help (the help of the command that was asked about) or --version.
+    app.exit(answered, streams.out, streams.err);
     return ExitStatus::success;
   } catch (const CLI::ParseError& error) {
     streams.err << "stowmere: " << error.what() << "\nRun “stowmere --help” for usage.\n";

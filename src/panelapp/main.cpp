@@ -51,14 +51,15 @@ std::optional<int> parseOptions(const QStringList& arguments, AppOptions& option
                   "stowmere-app"};
   addLocationOptions(parser, options);
   parser.add_flag("--self-test", options.selfTest)->group("");  // hidden
+  parser.set_version_flag("--version", "stowmere-app " STOWMERE_VERSION, "print the version and exit");
   std::vector<std::string> reversed;                            // CLI11 reads them backwards
   for (auto it = arguments.rbegin(); it != std::prev(arguments.rend()); ++it) {
     reversed.push_back(it->toStdString());
   }
   try {
     parser.parse(std::move(reversed));
-  } catch (const CLI::CallForHelp& help) {
-    return parser.exit(help, std::cout, std::cerr);
+  } catch (const CLI::Success& answered) {  // --help or --version
+    return parser.exit(answered, std::cout, std::cerr);
   } catch (const CLI::ParseError& error) {
     std::cerr << "stowmere-app: " << error.what() << "\nRun “stowmere-app --help” for usage.\n";
     return 2;
@@ -234,7 +235,7 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName("Stowmere");
-  QApplication::setDesktopFileName("stowmere-app");
+  QApplication::setDesktopFileName("app.stowmere.Stowmere");  // its installed desktop entry
   // The panel and the overlay come and go; the app lives in the tray until it is quit.
   QApplication::setQuitOnLastWindowClosed(false);
   stowmere::qt::AppOptions options;

@@ -63,6 +63,12 @@ class Client {
     const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
                         32, 1, &pid);
+    // The machine the process runs on, as Xlib's XSetWMProperties gives every window (and
+    // _NET_WM_PID means little without it). Debian 13's wmctrl crashes on a window without it.
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    xcb_icccm_set_wm_client_machine(c_, window, XCB_ATOM_STRING, 8,
+                                    static_cast<std::uint32_t>(std::strlen(host)), host);
     // Set before mapping, the desktop is where the window manager puts the window.
     if (asked.desktop) {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"),
