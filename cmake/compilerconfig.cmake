@@ -13,11 +13,13 @@ target_compile_options(stowmere_compile_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor
   -Wold-style-cast -Woverloaded-virtual -Wimplicit-fallthrough)
 
-# Hardening, as Debian builds its packages (dpkg-buildflags with hardening=+all), for every
-# optimised Linux build and every target, Qt's generated code included: the tests run the code
-# the package ships, and scripts/package.sh builds with exactly the flags of the default preset.
-# Not with the sanitizers, whose checks the fortified functions would bypass.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT STOWMERE_SANITIZE AND NOT STOWMERE_BUILD_FUZZERS)
+# Hardening, as Debian builds its packages (dpkg-buildflags with hardening=+all), for every target,
+# Qt's generated code included. scripts/package.sh turns it on; the development and test builds
+# leave it off so that they share their compiled objects. Never with the sanitizers, whose checks
+# the fortified functions would bypass.
+option(STOWMERE_HARDENING "Build with Debian's hardening flags (optimised Linux builds)" OFF)
+if(STOWMERE_HARDENING AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT STOWMERE_SANITIZE
+   AND NOT STOWMERE_BUILD_FUZZERS)
   include(CheckCXXCompilerFlag)
   set(optimised "$<CONFIG:RelWithDebInfo,Release,MinSizeRel>")
   add_compile_options("$<${optimised}:-U_FORTIFY_SOURCE>" "$<${optimised}:-D_FORTIFY_SOURCE=2>"

@@ -5,10 +5,9 @@
 #   scripts/package.sh --dirty   also when tracked files have uncommitted changes
 #
 # A package is built from a commit: in a git checkout with uncommitted changes to tracked files it
-# stops (unless --dirty). It configures its own build folder, build/package-tree, with the flags of
-# the default preset (optimised, with Debian's hardening flags: cmake/compilerconfig.cmake), the
-# panel app required, without tests and benchmarks; so with ccache it compiles only what a build
-# of the default preset hasn't. CPack's DEB generator strips the binaries and asks dpkg-shlibdeps
+# stops (unless --dirty). It configures its own build folder, build/package-tree, optimised and with
+# Debian's hardening flags (STOWMERE_HARDENING: cmake/compilerconfig.cmake), the panel app
+# required, without tests and benchmarks. CPack's DEB generator strips the binaries and asks dpkg-shlibdeps
 # for the libraries they link.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,6 +44,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DSTOWMERE_BUILD_TESTS=OFF \
   -DSTOWMERE_BUILD_BENCHMARKS=OFF \
   -DSTOWMERE_REQUIRE_APP=ON \
+  -DSTOWMERE_HARDENING=ON \
   >/dev/null
 cmake --build "$build"
 (cd "$build" && cpack -B "$out" >/dev/null)
