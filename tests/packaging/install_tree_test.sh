@@ -53,7 +53,7 @@ done
 
 # --- version, release and changelog -----------------------------------------------------------
 [[ "$("$prefix/bin/stowmere" --version)" == "stowmere $version" ]] || fail "stowmere --version"
-top=$(gzip -dc "$prefix/share/doc/stowmere/changelog.gz" | head -1)
+top=$(gzip -dc "$prefix/share/doc/stowmere/changelog.gz" | sed -n 1p)
 [[ $top == "stowmere ($version) "* ]] || fail "the changelog's newest entry is not $version: $top"
 unit="$prefix/lib/systemd/user/stowmere.service"
 grep -Eq '^ExecStart=/.*/bin/stowmere run$' "$unit" || fail "the user unit doesn't run the agent"
