@@ -24,8 +24,10 @@ case "${1:-}" in
 user)
   cd "$HOME"
   step "stowmere --version"
-  stowmere --version | grep -Eq '^stowmere [0-9]+\.[0-9]+\.[0-9]+$' || die "no version"
-  stowmere-app --version
+  version=$(stowmere --version)
+  echo "$version"
+  [[ $version =~ ^stowmere\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || die "no version"
+  [[ $(stowmere-app --version) == "stowmere-app ${version#stowmere }" ]] || die "stowmere-app --version"
 
   step "the demo's flow on a simulated desktop, in the user's own folders"
   world="$HOME/desk.json"
@@ -54,7 +56,7 @@ user)
   for command in list show save update apply rename delete recover auto status undo run events sim; do
     grep -Eq "^ +$command( |$)" man.txt || die "man stowmere has no entry for $command"
   done
-  MANPAGER=cat man stowmere-app | grep -q 'stowmere-app' || die "man stowmere-app"
+  [[ $(MANPAGER=cat man stowmere-app) == *"stowmere-app - "* ]] || die "man stowmere-app"
   rm -f man.txt
 
   step "the bash completion"
@@ -96,7 +98,7 @@ user)
   cat "$HOME/stowmere-files.sums"
   ;;
 remove)
-  home=${2:?the user's home folder}
+  home=${2:?"the user's home folder"}
   [[ -s "$home/stowmere-files.sums" ]] || die "no checksums from the user's run"
   step "apt remove stowmere"
   apt-get remove -y stowmere

@@ -53,7 +53,7 @@ done
 
 # --- version, release and changelog -----------------------------------------------------------
 [[ "$("$prefix/bin/stowmere" --version)" == "stowmere $version" ]] || fail "stowmere --version"
-top=$(gzip -dc "$prefix/share/doc/stowmere/changelog.gz" | head -1)
+top=$(gzip -dc "$prefix/share/doc/stowmere/changelog.gz" | sed -n 1p)
 [[ $top == "stowmere ($version) "* ]] || fail "the changelog's newest entry is not $version: $top"
 unit="$prefix/lib/systemd/user/stowmere.service"
 grep -Eq '^ExecStart=/.*/bin/stowmere run$' "$unit" || fail "the user unit doesn't run the agent"
@@ -130,8 +130,10 @@ for completion in share/bash-completion/completions/stowmere share/zsh/vendor-co
                   share/fish/vendor_completions.d/stowmere.fish; do
   for word in "${commands[@]}" "${sim_commands[@]}" "${options[@]}"; do
     [[ $word == --help ]] && continue
-    grep -Eq -- "(^|[^a-z-])${word#--}([^a-z-]|$)" "$prefix/$completion" ||
-      fail "$completion doesn't complete $word"
+    # A command as a word of its own; an option as --NAME (bash, zsh) or -l NAME (fish).
+    pattern="(^|[^a-z-])$word([^a-z-]|$)"
+    [[ $word == --* ]] && pattern="(^|[^a-z-])(--|-l )${word#--}([^a-z-]|$)"
+    grep -Eq -- "$pattern" "$prefix/$completion" || fail "$completion doesn't complete $word"
   done
 done
 
@@ -144,6 +146,9 @@ run() { env -i HOME="$home" PATH="$prefix/bin:/usr/bin:/bin" "$stowmere" "$@" >/
 run sim init "$world" --preset demo
 run --window-system "sim:$world" --data-dir "$data" save Work
 run --window-system "sim:$world" --data-dir "$data" save "Home Office"
+# The completions run the installed stowmere, in a home of their own.
+export HOME="$home" PATH="$prefix/bin:$PATH"
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_RUNTIME_DIR DISPLAY
 
 bash_complete() {  # bash_complete WITH_BASH_COMPLETION LINE: what bash offers at the line's end
   bash --norc --noprofile -c '
@@ -159,7 +164,6 @@ bash_complete() {  # bash_complete WITH_BASH_COMPLETION LINE: what bash offers a
 with_library=(no)
 [[ -r /usr/share/bash-completion/bash_completion ]] && with_library+=(yes)
 for library in "${with_library[@]}"; do
-  export PATH="$prefix/bin:$PATH"
   got=$(bash_complete "$library" "stowmere --data-dir $data apply " | sort | tr '\n' ' ')
   [[ $got == 'Home\ Office Work ' ]] || fail "bash (bash-completion: $library) completes the names as: $got"
   got=$(bash_complete "$library" "stowmere --data-dir $data auto Wo" | tr '\n' ' ')
@@ -172,7 +176,7 @@ for library in "${with_library[@]}"; do
   [[ $got == '--dry-run ' ]] || fail "bash (bash-completion: $library) completes 'apply Work --d' as: $got"
 done
 if command -v fish >/dev/null; then
-  got=$(PATH="$prefix/bin:$PATH" fish --no-config -c "source $prefix/share/fish/vendor_completions.d/stowmere.fish
+  got=$(fish --no-config -c "source $prefix/share/fish/vendor_completions.d/stowmere.fish
         complete -C 'stowmere --data-dir $data apply '" | cut -f1 | sort | tr '\n' '|')
   [[ $got == 'Home Office|Work|' ]] || fail "fish completes the names as: $got"
   got=$(fish --no-config -c "source $prefix/share/fish/vendor_completions.d/stowmere.fish
