@@ -146,8 +146,8 @@ int runApp(const AppOptions& options) {
     PanelBridge bridge(model, session.loop());
     engine.rootContext()->setContextProperty("panel", &bridge);
     TrayStatusItem tray(engine, QUrl("qrc:/Stowmere/Dashboard.qml"),
-                        {[&bridge](const ui::PanelContentConfiguration& configuration) {
-                           bridge.setContentConfiguration(configuration);
+                        {[&bridge](const ui::PanelContentConfiguration& content) {
+                           bridge.setContentConfiguration(content);
                          },
                          [&bridge] { return bridge.wantedHeight(); }});
     ui::AppModelPanel panelModel(model);
