@@ -350,8 +350,8 @@ void AutomaticApplyController::report(AutomaticApplyReason reason, const Grounds
       facts.failure = describeFailure(grounds.failure);
       facts.supportCode = telemetry_.failed(grounds.failure, operation);
     } else {
-      facts.supportCode =
-          telemetry_.failed(StowmereError::of(StowmereError::Case::zaraZuzaUnavailable), operation);
+      facts.supportCode = telemetry_.failed(
+          StowmereError::of(StowmereError::Case::windowSystemUnavailable), operation);
     }
   }
   const auto telling = tellingOf(reason, facts);

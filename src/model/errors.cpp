@@ -27,7 +27,7 @@ std::string describe(StowmereError::Case errorCase, const StowmereError::Value& 
   const auto* name = std::get_if<std::string>(&value);
   const auto* number = std::get_if<std::int64_t>(&value);
   switch (errorCase) {
-    case Case::zaraZuzaOperationFailed: return name ? *name : std::string();
+    case Case::windowSystemOperationFailed: return name ? *name : std::string();
     case Case::windowNotFound:
       return text(language, "The window is no longer open, so it couldn’t be placed.");
     case Case::missionControlControlNotFound:
@@ -44,7 +44,7 @@ std::string describe(StowmereError::Case errorCase, const StowmereError::Value& 
     case Case::spaceCreationTimedOut:
       return text(language, "A new Desktop couldn’t be created on Display {}. Try again.",
                   number ? *number : 0);
-    case Case::zaraZuzaUnavailable:
+    case Case::windowSystemUnavailable:
       return text(language, "Stowmere can’t manage windows on this version of macOS.");
     case Case::accessibilityPermissionMissing:
       return text(language, "Accessibility permission is required for Stowmere to move windows.");
@@ -108,8 +108,8 @@ StowmereError::StowmereError(Case errorCase, Value value)
   setEnglishText(describe(case_, value_, Language::english));
 }
 
-StowmereError StowmereError::zaraZuzaOperationFailed(std::string sentence) {
-  return {Case::zaraZuzaOperationFailed, std::move(sentence)};
+StowmereError StowmereError::windowSystemOperationFailed(std::string sentence) {
+  return {Case::windowSystemOperationFailed, std::move(sentence)};
 }
 StowmereError StowmereError::windowNotFound(std::int64_t windowNumber) {
   return {Case::windowNotFound, windowNumber};
@@ -147,14 +147,14 @@ std::string StowmereError::errorDescription() const {
 
 std::string_view StowmereError::telemetryCode() const {
   switch (case_) {
-    case Case::zaraZuzaOperationFailed: return "pane_core_operation_failed";
+    case Case::windowSystemOperationFailed: return "pane_core_operation_failed";
     case Case::windowNotFound: return "window_not_found";
     case Case::missionControlControlNotFound: return "mission_control_control_not_found";
     case Case::missionControlActionFailed: return "mission_control_action_failed";
     case Case::profileNotFound: return "profile_not_found";
     case Case::profileAlreadyExists: return "profile_already_exists";
     case Case::spaceCreationTimedOut: return "space_creation_timed_out";
-    case Case::zaraZuzaUnavailable: return "pane_core_unavailable";
+    case Case::windowSystemUnavailable: return "pane_core_unavailable";
     case Case::accessibilityPermissionMissing: return "accessibility_permission_missing";
     case Case::restoreCancelled: return "restore_cancelled";
     case Case::profileNameInvalid: return "profile_name_invalid";

@@ -30,14 +30,14 @@ class StowmereError final : public Failure {
  public:
   // Cases with an associated value come first.
   enum class Case {
-    zaraZuzaOperationFailed,        // string: a complete sentence written by the raiser
+    windowSystemOperationFailed,    // string: a complete sentence written by the raiser
     windowNotFound,                 // integer: the window number
     missionControlControlNotFound,  // string: diagnostic detail, never shown
     missionControlActionFailed,     // string: diagnostic detail, never shown
     profileNotFound,                // string: the layout name as the caller gave it
     profileAlreadyExists,           // string: the normalized layout name
     spaceCreationTimedOut,          // integer: the display index
-    zaraZuzaUnavailable,
+    windowSystemUnavailable,
     accessibilityPermissionMissing,
     restoreCancelled,
     profileNameInvalid,
@@ -50,7 +50,7 @@ class StowmereError final : public Failure {
 
   using Value = std::variant<std::monostate, std::string, std::int64_t>;
 
-  static StowmereError zaraZuzaOperationFailed(std::string sentence);
+  static StowmereError windowSystemOperationFailed(std::string sentence);
   static StowmereError windowNotFound(std::int64_t windowNumber);
   static StowmereError missionControlControlNotFound(std::string detail);
   static StowmereError missionControlActionFailed(std::string detail);

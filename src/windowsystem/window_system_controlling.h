@@ -5,7 +5,7 @@
 // and switches displays through it; the model reads displays and Spaces for its status.
 //
 // Every operation is synchronous and safe to call from any thread. Failures are StowmereErrors:
-// `zaraZuzaOperationFailed` with one of the sentences below, or `windowNotFound(number)`.
+// `windowSystemOperationFailed` with one of the sentences below, or `windowNotFound(number)`.
 // No operation retries; callers own the retry policy.
 
 #include <cstdint>

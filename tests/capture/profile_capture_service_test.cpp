@@ -178,7 +178,7 @@ TEST_F(CaptureTest, FailuresEndTheCapture) {
       {"empty name", [](World&) {}, "  ", StowmereError::of(Case::profileNameInvalid)},
       {"slash in name", [](World&) {}, "a/b", StowmereError::of(Case::profileNameInvalid)},
       {"displays unreadable", [](World& w) { w.failNext(WorldOperation::readDisplays); }, "Work",
-       StowmereError::zaraZuzaOperationFailed("Connected displays couldn’t be read.")},
+       StowmereError::windowSystemOperationFailed("Connected displays couldn’t be read.")},
       {"Finder not permitted", [](World& w) { w.finderAutomation = FinderAutomation::denied; },
        "Work", StowmereError::of(Case::finderAutomationPermissionMissing)},
       {"Finder knows no folder", [](World&) {}, "Work",

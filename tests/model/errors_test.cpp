@@ -22,7 +22,7 @@ struct ErrorRow {
 // Every case, with the exact text a user reads and the code error reports carry.
 std::vector<ErrorRow> everyCase() {
   return {
-      {StowmereError::zaraZuzaOperationFailed("Connected displays couldn’t be read."),
+      {StowmereError::windowSystemOperationFailed("Connected displays couldn’t be read."),
        "Connected displays couldn’t be read.", "pane_core_operation_failed"},
       {StowmereError::windowNotFound(42), "The window is no longer open, so it couldn’t be placed.",
        "window_not_found"},
@@ -39,7 +39,7 @@ std::vector<ErrorRow> everyCase() {
        "A layout named “Café Días” already exists.", "profile_already_exists"},
       {StowmereError::spaceCreationTimedOut(2),
        "A new Desktop couldn’t be created on Display 2. Try again.", "space_creation_timed_out"},
-      {StowmereError::of(Case::zaraZuzaUnavailable),
+      {StowmereError::of(Case::windowSystemUnavailable),
        "Stowmere can’t manage windows on this version of macOS.", "pane_core_unavailable"},
       {StowmereError::of(Case::accessibilityPermissionMissing),
        "Accessibility permission is required for Stowmere to move windows.",

@@ -141,7 +141,7 @@ TEST(RandomizedRestoreTest, EveryPlacementEndsAsExactlyOneOutcome) {
     } catch (const StowmereError& error) {
       // Only a phase can fail an apply: reading the window system or making Desktops.
       using Case = StowmereError::Case;
-      EXPECT_TRUE(error.errorCase() == Case::zaraZuzaOperationFailed ||
+      EXPECT_TRUE(error.errorCase() == Case::windowSystemOperationFailed ||
                   error.errorCase() == Case::spaceCreationTimedOut ||
                   error.errorCase() == Case::missionControlActionFailed)
           << error.what();

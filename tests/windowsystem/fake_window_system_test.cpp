@@ -299,7 +299,7 @@ TEST_F(FakeWindowSystemTest, CreateDesktopFailures) {
       return error.errorCase();
     }
     ADD_FAILURE() << "no failure";
-    return StowmereError::Case::zaraZuzaUnavailable;
+    return StowmereError::Case::windowSystemUnavailable;
   };
   EXPECT_EQ(caseOf(main, cancelled), StowmereError::Case::restoreCancelled);
   EXPECT_EQ(caseOf(main, token), StowmereError::Case::missionControlActionFailed);

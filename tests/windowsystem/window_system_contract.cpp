@@ -74,7 +74,7 @@ void expectOperationFailed(const std::function<void()>& call, const std::string&
     call();
     ADD_FAILURE() << "expected: " << message;
   } catch (const StowmereError& error) {
-    EXPECT_EQ(error.errorCase(), StowmereError::Case::zaraZuzaOperationFailed);
+    EXPECT_EQ(error.errorCase(), StowmereError::Case::windowSystemOperationFailed);
     EXPECT_EQ(error.errorDescription(), message);
   }
 }

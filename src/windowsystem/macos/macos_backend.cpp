@@ -34,7 +34,7 @@ struct MacosBackendParts {
 WindowSystemBackend connectMacOS(MacosSystemServices services) {
   if (!isWindowServerBindingAvailable(services.symbols)) {
     throw WindowSystemUnavailableError(
-        StowmereError::of(StowmereError::Case::zaraZuzaUnavailable).errorDescription());
+        StowmereError::of(StowmereError::Case::windowSystemUnavailable).errorDescription());
   }
   auto parts = std::make_shared<MacosBackendParts>(services);
   WindowSystemBackend backend;

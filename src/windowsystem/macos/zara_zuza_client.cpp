@@ -13,7 +13,7 @@ namespace {
 constexpr std::string_view kFinderBundleIdentifier = "com.apple.finder";
 
 StowmereError operationFailed(std::string sentence) {
-  return StowmereError::zaraZuzaOperationFailed(std::move(sentence));
+  return StowmereError::windowSystemOperationFailed(std::move(sentence));
 }
 
 // The window number the window server would have given, or nothing for a number it never gives.

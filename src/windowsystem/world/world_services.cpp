@@ -12,7 +12,7 @@ namespace {
 using Case = StowmereError::Case;
 
 StowmereError operationFailed(std::string sentence) {
-  return StowmereError::zaraZuzaOperationFailed(std::move(sentence));
+  return StowmereError::windowSystemOperationFailed(std::move(sentence));
 }
 
 // The window as the window system can reach it: of a running application, on a connected display.

@@ -15,7 +15,7 @@ DesktopState readDesktops(X11Connection& connection) {
   const bool hasCurrent =
       xcb_ewmh_get_current_desktop_reply(ewmh, currentCookie, &current, nullptr);
   if (!hasCount || count == 0) {
-    throw StowmereError::zaraZuzaOperationFailed(windowSystemMessages::spacesUnreadable());
+    throw StowmereError::windowSystemOperationFailed(windowSystemMessages::spacesUnreadable());
   }
   return {count, hasCurrent && current < count ? std::int64_t{current} : 0};
 }

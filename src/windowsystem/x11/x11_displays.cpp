@@ -10,7 +10,7 @@ namespace stowmere::x11 {
 namespace {
 
 [[noreturn]] void unreadable() {
-  throw StowmereError::zaraZuzaOperationFailed(windowSystemMessages::displaysUnreadable());
+  throw StowmereError::windowSystemOperationFailed(windowSystemMessages::displaysUnreadable());
 }
 
 std::string atomName(xcb_connection_t* c, xcb_get_atom_name_cookie_t cookie) {

@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 
 StowmereError operationFailed(std::string sentence) {
-  return StowmereError::zaraZuzaOperationFailed(std::move(sentence));
+  return StowmereError::windowSystemOperationFailed(std::move(sentence));
 }
 
 bool contains(const xcb_ewmh_get_atoms_reply_t& atoms, xcb_atom_t atom) {
