@@ -6,7 +6,9 @@
 namespace stowmere {
 
 ApplicationSession::ApplicationSession(EnvironmentLookup environment)
-    : environment_(std::move(environment)), fileWatching_(systemFileWatching(loop_)) {}
+    : environment_(std::move(environment)),
+      loop_(systemMainLoop()),
+      fileWatching_(systemFileWatching(*loop_)) {}
 
 ApplicationSession::ApplicationSession(ApplicationConfiguration configuration,
                                        ServiceReplacements replacements,
@@ -17,14 +19,14 @@ ApplicationSession::ApplicationSession(ApplicationConfiguration configuration,
 
 void ApplicationSession::start(ApplicationConfiguration configuration,
                                ServiceReplacements replacements) {
-  PlatformServices platform{fileSystem_,    fileLocking_, clock_,       loop_,
-                            background_,    *fileWatching_, environment_};
+  PlatformServices platform{fileSystem_, fileLocking_,   clock_,      *loop_,
+                            background_, *fileWatching_, environment_};
   // Only the agent hears the system's news (display changes, wake and unlock) and sends
   // telemetry: a one-shot command opens neither the window system's connection for that news nor
   // the system bus, and must not touch the agent's telemetry queue.
   if (configuration.runsAsAgent) {
-    platform.descriptors = &loop_;
-    platform.sessionEvents = systemSessionEvents(loop_, environment_);
+    platform.descriptors = loop_.get();
+    platform.sessionEvents = systemSessionEvents(*loop_, environment_);
     addAgentTelemetrySettings(configuration);
   }
   application_ = std::make_unique<StowmereApplication>(

@@ -41,18 +41,18 @@ class ApplicationSession {
   const WindowSystemChoice& windowSystemChoice() const {
     return application_->windowSystemChoice();
   }
-  MainLoop& loop() { return loop_; }
+  MainLoop& loop() { return *loop_; }
   FileWatching& fileWatching() { return *fileWatching_; }
   const EnvironmentLookup& environment() const { return environment_; }
 
  private:
   EnvironmentLookup environment_;
   SystemClock clock_;
-  MainLoop loop_;
+  std::unique_ptr<MainLoop> loop_;
   PosixFileSystem fileSystem_;
   PosixFileLocking fileLocking_;
   std::unique_ptr<FileWatching> fileWatching_;
-  ThreadBackgroundRunner background_{loop_};
+  ThreadBackgroundRunner background_{*loop_};
   std::unique_ptr<StowmereApplication> application_;
 };
 

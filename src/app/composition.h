@@ -63,6 +63,8 @@ struct SystemServices {
 SystemServices systemServices(const ApplicationConfiguration& configuration,
                               const ApplicationServices& services);
 
+// The process's main loop: sd-event on Linux, a poll(2) loop on a Mac.
+std::unique_ptr<MainLoop> systemMainLoop();
 // The process's file watching over its main loop: inotify on Linux, a look at intervals on a Mac.
 std::unique_ptr<FileWatching> systemFileWatching(MainLoop& loop);
 // Connects the agent to the session's wake and unlock news where they come on their own (logind

@@ -8,6 +8,7 @@
 #include "platform/linux/inotify_file_watching.h"
 #include "platform/linux/logind_session_events.h"
 #include "platform/linux/portal_display_options.h"
+#include "platform/linux/sd_event_loop.h"
 #include "platform/locations.h"
 #include "telemetry/telemetry_configuration.h"
 
@@ -21,6 +22,9 @@ struct LinuxServices {
   std::unique_ptr<AccessibilityAccessRequesting> accessibility;
   std::unique_ptr<SystemSettingsOpening> systemSettings;
 };
+
+// The loop systemMainLoop made: inotify and the bus connections attach to sd-event itself.
+SdEventLoop& sdEvent(MainLoop& loop) { return dynamic_cast<SdEventLoop&>(loop); }
 
 }  // namespace
 
@@ -50,13 +54,17 @@ SystemServices systemServices(const ApplicationConfiguration& configuration,
           systemSettings, nullptr,   given.softwareUpdates, std::move(own)};
 }
 
+std::unique_ptr<MainLoop> systemMainLoop() { return std::make_unique<SdEventLoop>(); }
+
 std::unique_ptr<FileWatching> systemFileWatching(MainLoop& loop) {
-  return std::make_unique<InotifyFileWatching>(loop);
+  return std::make_unique<InotifyFileWatching>(sdEvent(loop));
 }
 
 std::function<std::unique_ptr<WorkspaceEventNotifying>()> systemSessionEvents(
     MainLoop& loop, const EnvironmentLookup& environment) {
-  return [&loop, environment] { return LogindSessionEvents::connect(loop, environment); };
+  return [&events = sdEvent(loop), environment] {
+    return LogindSessionEvents::connect(events, environment);
+  };
 }
 
 void addAgentTelemetrySettings(ApplicationConfiguration& configuration) {
@@ -67,11 +75,11 @@ void addAgentTelemetrySettings(ApplicationConfiguration& configuration) {
 }
 
 std::unique_ptr<UserNotificationDelivering> connectDesktopNotifications(MainLoop& loop) {
-  return FreedesktopNotifications::connect(loop);
+  return FreedesktopNotifications::connect(sdEvent(loop));
 }
 
 std::unique_ptr<DisplayOptionsReading> connectDisplayOptions(MainLoop& loop) {
-  return PortalDisplayOptions::connect(loop);
+  return PortalDisplayOptions::connect(sdEvent(loop));
 }
 
 }  // namespace stowmere

@@ -10,6 +10,7 @@
 #include "app/macos/system_user_notifications.h"
 #include "platform/macos/application_activity_adapter.h"
 #include "platform/macos/preferences_adapter.h"
+#include "platform/posix/poll_event_loop.h"
 #include "platform/posix/polling_file_watching.h"
 #include "telemetry/macos/bundle_telemetry_settings.h"
 #include "updates/macos/sparkle_updater.h"
@@ -72,6 +73,8 @@ SystemServices systemServices(const ApplicationConfiguration& configuration,
   return {preferences,    loginItem,           spaceOrder,      accessibility,
           systemSettings, applicationActivity, softwareUpdates, std::move(own)};
 }
+
+std::unique_ptr<MainLoop> systemMainLoop() { return std::make_unique<PollEventLoop>(); }
 
 std::unique_ptr<FileWatching> systemFileWatching(MainLoop& loop) {
   return std::make_unique<PollingFileWatching>(loop);

@@ -18,10 +18,7 @@
 #include <vector>
 
 #include "model/errors.h"
-
-#ifdef __linux__
-#include "platform/linux/sd_event_loop.h"
-#endif
+#include "support/main_loops.h"
 
 namespace stowmere {
 namespace {
@@ -73,20 +70,7 @@ class MainLoopTest : public ::testing::Test {
   Loop subject;
 };
 
-#ifdef __linux__
-using Loops = ::testing::Types<PollEventLoop, SdEventLoop>;
-#else
-using Loops = ::testing::Types<PollEventLoop>;
-#endif
-
-class LoopNames {
- public:
-  template <typename Loop>
-  static std::string GetName(int) {
-    return std::is_same_v<Loop, PollEventLoop> ? "Poll" : "SdEvent";
-  }
-};
-TYPED_TEST_SUITE(MainLoopTest, Loops, LoopNames);
+TYPED_TEST_SUITE(MainLoopTest, testing::MainLoops, testing::MainLoopNames);
 
 TYPED_TEST(MainLoopTest, RunsPostedTasksInOrderSkipsCancelledOnesAndQuits) {
   auto& loop = this->subject;

@@ -1,8 +1,8 @@
-// The worker thread on the system's real main loop. This runs in real time (briefly), so it is
-// labelled as an integration test and kept out of the virtual-time unit suite. The loops' own
-// contract is checked in poll_event_loop_test.cpp.
+// The worker thread on a real main loop (the poll(2) one, which every system has). This runs in
+// real time (briefly), so it is labelled as an integration test and kept out of the virtual-time
+// unit suite. The loops' own contract is checked on each loop in poll_event_loop_test.cpp.
 
-#include "platform/main_loop.h"
+#include "platform/posix/thread_background_runner.h"
 
 #include <csignal>
 #include <gmock/gmock.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/background_runner.h"
-#include "platform/posix/thread_background_runner.h"
+#include "platform/posix/poll_event_loop.h"
 
 namespace stowmere {
 namespace {
@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
 TEST(ThreadBackgroundRunnerTest, RunsWorkOffTheLoopAndHandsTheResultBack) {
-  MainLoop loop;
+  PollEventLoop loop;
   ThreadBackgroundRunner runner(loop);
   const auto mainThread = std::this_thread::get_id();
   std::thread::id workerThread, resultThread;

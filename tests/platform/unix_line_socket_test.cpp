@@ -1,6 +1,7 @@
-// The agent's socket on the real main loop, with real clients: lines however they arrive, a line
-// that is too long, a connection of another user (through the peer check's port), a client that
-// hangs up, and a stale socket file. Real time, briefly: labelled integration.
+// The agent's socket on a real main loop (the poll(2) one, which every system has), with real
+// clients: lines however they arrive, a line that is too long, a connection of another user
+// (through the peer check's port), a client that hangs up, and a stale socket file. Real time,
+// briefly: labelled integration.
 
 #include "platform/posix/unix_line_socket.h"
 
@@ -11,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/posix/poll_event_loop.h"
 #include "support/temporary_folder.h"
 
 namespace stowmere {
@@ -86,7 +88,7 @@ class UnixLineSocketTest : public ::testing::Test {
 
   testing::TemporaryFolder folder_;
   std::filesystem::path path_ = folder_ / "agent.sock";
-  MainLoop loop_;
+  PollEventLoop loop_;
   SocketPeerCredentials realPeers_;
   Recorder recorder_;
   std::optional<LineSocketServer> server_;

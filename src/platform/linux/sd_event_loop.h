@@ -18,8 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/descriptor_watching.h"
-#include "platform/scheduler.h"
+#include "platform/main_loop.h"
 
 struct sd_event;
 struct sd_event_source;
@@ -27,44 +26,33 @@ struct signalfd_siginfo;
 
 namespace stowmere {
 
-class SdEventLoop final : public Scheduler, public DescriptorWatching {
+class SdEventLoop final : public MainLoop {
  public:
-  // Called on the loop's thread with the poll(2) events that were reported.
-  using ReadyCallback = std::function<void(short events)>;
-
   SdEventLoop();
   ~SdEventLoop() override;
   SdEventLoop(const SdEventLoop&) = delete;
   SdEventLoop& operator=(const SdEventLoop&) = delete;
 
-  // Callable from any thread. Delays are measured on CLOCK_MONOTONIC.
+  // Delays are measured on CLOCK_MONOTONIC.
   void post(Task task) override;
   TaskHandle postAfter(Duration delay, Task task) override;
 
-  // Calls `callback` whenever `fd` reports one of `events` (POLLIN, POLLOUT …). One watch per
-  // descriptor; watching it again replaces the callback. Loop thread only; a callback may unwatch
-  // its own descriptor.
-  void watch(int fd, short events, ReadyCallback callback);
+  void watch(int fd, short events, ReadyCallback callback) override;
   void unwatch(int fd) override;
   // DescriptorWatching: a watch for POLLIN.
   void watch(int fd, std::function<void()> readable) override;
 
-  // Blocks `signalNumbers` for the calling thread and delivers them to `handler` on the loop
-  // instead. Call it before any other thread is started (threads inherit the mask; a thread that
-  // doesn't block them would take the signal itself). Loop thread only.
-  void watchSignals(std::initializer_list<int> signalNumbers, std::function<void(int)> handler);
+  // Blocks `signalNumbers` for the calling thread and delivers them through the loop's signal
+  // sources (threads inherit the mask; a thread that doesn't block them would take the signal
+  // itself).
+  void watchSignals(std::initializer_list<int> signalNumbers,
+                    std::function<void(int)> handler) override;
 
-  // Runs until `quit` is called (from any thread, or from a task). A quit before `run` makes the
-  // next `run` return at once. A task or callback that throws ends `run` with its exception.
-  void run();
-  void quit();
+  void run() override;
+  void quit() override;
 
-  // For a host loop that drives this one (the Qt app's): the descriptor that becomes readable
-  // whenever something is ready here, and one non-blocking round that runs what is ready. Returns
-  // whether it ran anything; a host calls it again while it does, and otherwise waits for the
-  // descriptor. A task or callback that throws ends the round with its exception.
-  int descriptor() const;
-  bool runReady();
+  int descriptor() const override;
+  bool runReady() override;
 
   // For attaching more sources (sd-bus) to the same loop.
   sd_event* native() const { return event_; }

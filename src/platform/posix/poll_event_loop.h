@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/descriptor_watching.h"
+#include "platform/main_loop.h"
 #include "platform/scheduler.h"
 
 namespace stowmere {
@@ -49,51 +49,38 @@ class DueTasks {
   std::uint64_t sequence_ = 0;
 };
 
-class PollEventLoop final : public Scheduler, public DescriptorWatching {
+class PollEventLoop final : public MainLoop {
  public:
-  // Called on the loop's thread with the poll(2) events that were reported.
-  using ReadyCallback = std::function<void(short events)>;
-
   PollEventLoop();
   ~PollEventLoop() override;
   PollEventLoop(const PollEventLoop&) = delete;
   PollEventLoop& operator=(const PollEventLoop&) = delete;
 
-  // Callable from any thread. Delays are measured on the monotonic clock.
+  // Delays are measured on the monotonic clock.
   void post(Task task) override;
   TaskHandle postAfter(Duration delay, Task task) override;
 
-  // Calls `callback` whenever `fd` reports one of `events` (POLLIN, POLLOUT …). One watch per
-  // descriptor; watching it again replaces the callback. Loop thread only; a callback may unwatch
-  // its own descriptor. A descriptor that isn't open is refused (SystemError); one closed while
-  // watched is forgotten, never reported.
-  void watch(int fd, short events, ReadyCallback callback);
+  // A descriptor closed while watched is forgotten, never reported.
+  void watch(int fd, short events, ReadyCallback callback) override;
   void unwatch(int fd) override;
   // DescriptorWatching: a watch for POLLIN.
   void watch(int fd, std::function<void()> readable) override;
 
-  // Delivers `signalNumbers` to `handler` on the loop's thread instead of their default action.
   // The process-wide handler only writes the signal's number to the loop's pipe, so any thread
   // may take the signal; the calling thread is made able to take them (they are unblocked for
   // it), and no thread's mask is changed otherwise. Each signal goes to the loop that watched it
-  // last; the previous action comes back when this loop is destroyed. A signal this loop watches
-  // already is refused (SystemError). Loop thread only.
-  void watchSignals(std::initializer_list<int> signalNumbers, std::function<void(int)> handler);
+  // last; the previous action comes back when this loop is destroyed.
+  void watchSignals(std::initializer_list<int> signalNumbers,
+                    std::function<void(int)> handler) override;
 
-  // Runs until `quit` is called (from any thread, or from a task). A quit before `run` makes the
-  // next `run` return at once. A task or callback that throws ends `run` with its exception.
-  void run();
-  void quit();
+  void run() override;
+  void quit() override;
 
-  // For a host loop that drives this one (the Qt app's): the descriptor that becomes readable
-  // whenever something is ready here, and one non-blocking round that runs what is ready. Returns
-  // whether it ran anything; a host calls it again while it does, and otherwise waits for the
-  // descriptor. A task or callback that throws ends the round with its exception. While a quit
-  // waits for the next `run`, no task runs and none wakes the host. The first call of
-  // `descriptor` starts a helper thread that waits on the loop's descriptors and next due time on
-  // the host's behalf; it never runs a callback.
-  int descriptor() const;
-  bool runReady();
+  // While a quit waits for the next `run`, no task runs and none wakes the host. The first call
+  // of `descriptor` starts a helper thread that waits on the loop's descriptors and next due time
+  // on the host's behalf; it never runs a callback.
+  int descriptor() const override;
+  bool runReady() override;
 
  private:
   struct Watch {
