@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "model/display_order.h"
 #include "model/errors.h"
 #include "model/localization.h"
 
@@ -102,14 +103,7 @@ std::vector<DisplayDescriptor> ZaraZuzaClient::readDisplays() {
     display.isMain = number == main;
     displays.push_back(std::move(display));
   }
-  std::stable_sort(displays.begin(), displays.end(), [](const auto& a, const auto& b) {
-    if (a.isMain != b.isMain) return a.isMain;
-    if (a.frame.x != b.frame.x) return a.frame.x < b.frame.x;
-    return a.frame.y < b.frame.y;
-  });
-  for (std::size_t i = 0; i < displays.size(); ++i)
-    displays[i].index = static_cast<std::int64_t>(i) + 1;
-  return displays;
+  return inDisplayOrder(std::move(displays));
 }
 
 std::vector<ManagedSpace> ZaraZuzaClient::readSpaces(

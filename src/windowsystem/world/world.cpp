@@ -7,6 +7,7 @@
 #include <random>
 #include <utility>
 
+#include "model/display_order.h"
 #include "model/localization.h"
 #include "windowsystem/window_system_controlling.h"
 
@@ -63,11 +64,9 @@ std::vector<const WorldDisplay*> connectedInReadingOrder(const World& world) {
   for (const auto* display : displays) {
     if (display->uuid == world.mainDisplayUUID) main = display;
   }
-  std::stable_sort(displays.begin(), displays.end(), [main](const auto* a, const auto* b) {
-    if ((a == main) != (b == main)) return a == main;
-    if (a->frame.x != b->frame.x) return a->frame.x < b->frame.x;
-    return a->frame.y < b->frame.y;
-  });
+  sortInDisplayOrder(
+      displays, [main](const WorldDisplay* display) { return display == main; },
+      [](const WorldDisplay* display) -> const WindowFrame& { return display->frame; });
   return displays;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/display_order.h"
 #include "model/errors.h"
 #include "windowsystem/window_system_controlling.h"
 #include "windowsystem/x11/display_identity.h"
@@ -85,7 +86,7 @@ MonitorReading readMonitors(X11Connection& connection) {
 
   std::vector<DisplayDescriptor> descriptors;
   for (const auto& monitor : found) descriptors.push_back(monitor.descriptor);
-  descriptors = inReadingOrder(std::move(descriptors));
+  descriptors = inDisplayOrder(std::move(descriptors));
   const auto& main = descriptors.front();
   reading.origin = {static_cast<std::int64_t>(main.frame.x),
                     static_cast<std::int64_t>(main.frame.y)};

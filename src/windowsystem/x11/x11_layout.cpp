@@ -56,22 +56,6 @@ std::vector<ManagedSpace> spacesOfDisplays(const std::vector<DisplayDescriptor>&
   return spaces;
 }
 
-std::vector<DisplayDescriptor> inReadingOrder(std::vector<DisplayDescriptor> displays) {
-  std::stable_sort(displays.begin(), displays.end(), [](const auto& a, const auto& b) {
-    if (a.isMain != b.isMain) return a.isMain;
-    if (a.frame.x != b.frame.x) return a.frame.x < b.frame.x;
-    return a.frame.y < b.frame.y;
-  });
-  // Without a primary monitor the first in reading order is the main display.
-  const bool hasMain =
-      std::any_of(displays.begin(), displays.end(), [](const auto& d) { return d.isMain; });
-  for (std::size_t i = 0; i < displays.size(); ++i) {
-    displays[i].index = static_cast<std::int64_t>(i) + 1;
-    if (!hasMain) displays[i].isMain = i == 0;
-  }
-  return displays;
-}
-
 WindowFrame intersection(const WindowFrame& a, const WindowFrame& b) {
   const double left = std::max(a.x, b.x), top = std::max(a.y, b.y);
   const double right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);

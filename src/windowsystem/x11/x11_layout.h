@@ -80,9 +80,6 @@ std::vector<ManagedSpace> spacesOfDisplays(const std::vector<DisplayDescriptor>&
 
 // ---- Displays ----
 
-// The displays in reading order (main first, then by x, then y), indices numbered from 1.
-std::vector<DisplayDescriptor> inReadingOrder(std::vector<DisplayDescriptor> displays);
-
 // The display a frame is on: the one under its centre, else the one it overlaps most, else the
 // main display. Nothing only when there are no displays.
 std::optional<DisplayDescriptor> displayOfFrame(const WindowFrame& frame,

@@ -79,23 +79,6 @@ TEST(SpacesOfDisplaysTest, EveryDisplayHasEveryDesktopCountedAcrossDisplaysInDis
   }
 }
 
-TEST(DisplayOrderTest, MainFirstThenLeftToRightThenTopToBottom) {
-  const auto ordered = inReadingOrder(
-      {display(1, 0, {1920, 0, 1920, 1080}, false), display(2, 0, {0, 500, 1920, 1080}, false),
-       display(3, 0, {3840, 0, 1920, 1080}, true), display(4, 0, {0, -580, 1920, 1080}, false)});
-  std::vector<std::uint32_t> ids;
-  for (const auto& d : ordered) ids.push_back(d.id);
-  EXPECT_EQ(ids, (std::vector<std::uint32_t>{3, 4, 2, 1}));
-  for (std::size_t i = 0; i < ordered.size(); ++i) EXPECT_EQ(ordered[i].index, i + 1);
-
-  // Without a primary monitor the first in that order is the main display.
-  const auto noPrimary = inReadingOrder(
-      {display(1, 0, {1920, 0, 1920, 1080}, false), display(2, 0, {0, 0, 1920, 1080}, false)});
-  EXPECT_EQ(noPrimary[0].id, 2u);
-  EXPECT_TRUE(noPrimary[0].isMain);
-  EXPECT_FALSE(noPrimary[1].isMain);
-}
-
 TEST(DisplayOfFrameTest, CentreDecidesThenOverlapThenMain) {
   const std::vector<DisplayDescriptor> displays = {display(1, 1, {0, 0, 1920, 1080}, true),
                                                    display(2, 2, {1920, 0, 1920, 1080}, false)};
