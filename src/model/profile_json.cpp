@@ -5,57 +5,54 @@
 #include "model/errors.h"
 #include "model/iso8601.h"
 #include "model/json_fields.h"
+#include "model/json_record.h"
 
 namespace stowmere {
 namespace {
 
 using nlohmann::json;
 
+// The layout's records, for writing and reading alike (model/json_record.h).
+
+template <typename Fields, typename Display>
+void displayFields(Fields& fields, Display& display) {
+  fields.required("uuid", display.uuid);
+  fields.required("normalSpaceCount", display.normalSpaceCount);
+  fields.optional("localizedName", display.localizedName);
+  fields.optional("aspectRatio", display.aspectRatio);
+}
+
+template <typename Fields, typename Placement>
+void placementFields(Fields& fields, Placement& placement) {
+  fields.required("app", placement.app);
+  fields.optional("bundleIdentifier", placement.bundleIdentifier);
+  fields.required("title", placement.title);
+  fields.required("capturedWindowId", placement.capturedWindowID);
+  fields.required("appOrdinal", placement.appOrdinal);
+  fields.required("displayUUID", placement.displayUUID);
+  fields.required("spaceOrdinal", placement.spaceOrdinal);
+  fields.required("normalizedFrame", placement.normalizedFrame);
+  fields.optional("documentURL", placement.documentURL);
+}
+
 json displayToJson(const DisplayLayout& display) {
-  json object{{"uuid", display.uuid}, {"normalSpaceCount", display.normalSpaceCount}};
-  if (display.localizedName) object["localizedName"] = *display.localizedName;
-  if (display.aspectRatio)
-    object["aspectRatio"] = jsonio::finite(*display.aspectRatio, "aspectRatio");
-  return object;
+  return jsonio::RecordWriter::write(display,
+                                     displayFields<jsonio::RecordWriter, const DisplayLayout>);
 }
 
 DisplayLayout displayFromJson(const json& object) {
-  jsonio::asObject(object, "displayLayouts");
-  return {jsonio::requireString(object, "uuid"), jsonio::requireInt64(object, "normalSpaceCount"),
-          jsonio::optionalString(object, "localizedName"),
-          jsonio::optionalDouble(object, "aspectRatio")};
+  return jsonio::RecordReader::read<DisplayLayout>(
+      object, "displayLayouts", displayFields<jsonio::RecordReader, DisplayLayout>);
 }
 
 json placementToJson(const WindowPlacement& placement) {
-  // Built member by member: brace-initialised objects copy every value once more, and layouts are
-  // encoded on every save.
-  json object = json::object();
-  object["app"] = placement.app;
-  object["title"] = placement.title;
-  object["capturedWindowId"] = placement.capturedWindowID;
-  object["appOrdinal"] = placement.appOrdinal;
-  object["displayUUID"] = placement.displayUUID;
-  object["spaceOrdinal"] = placement.spaceOrdinal;
-  object["normalizedFrame"] = jsonio::frameToJson(placement.normalizedFrame);
-  if (placement.bundleIdentifier) object["bundleIdentifier"] = *placement.bundleIdentifier;
-  if (placement.documentURL) object["documentURL"] = *placement.documentURL;
-  return object;
+  return jsonio::RecordWriter::write(placement,
+                                     placementFields<jsonio::RecordWriter, const WindowPlacement>);
 }
 
 WindowPlacement placementFromJson(const json& object) {
-  jsonio::asObject(object, "placements");
-  WindowPlacement placement;
-  placement.app = jsonio::requireString(object, "app");
-  placement.bundleIdentifier = jsonio::optionalString(object, "bundleIdentifier");
-  placement.title = jsonio::requireString(object, "title");
-  placement.capturedWindowID = jsonio::requireInt64(object, "capturedWindowId");
-  placement.appOrdinal = jsonio::requireInt64(object, "appOrdinal");
-  placement.displayUUID = jsonio::requireString(object, "displayUUID");
-  placement.spaceOrdinal = jsonio::requireInt64(object, "spaceOrdinal");
-  placement.normalizedFrame = jsonio::frameFromJson<NormalizedFrame>(
-      jsonio::requireMember(object, "normalizedFrame"), "normalizedFrame");
-  placement.documentURL = jsonio::optionalString(object, "documentURL");
-  return placement;
+  return jsonio::RecordReader::read<WindowPlacement>(
+      object, "placements", placementFields<jsonio::RecordReader, WindowPlacement>);
 }
 
 }  // namespace

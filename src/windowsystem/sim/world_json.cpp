@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/json_fields.h"
+#include "model/json_record.h"
 #include "model/snapshot_json.h"
 
 namespace stowmere {
@@ -78,39 +79,49 @@ void putOptional(json& object, const char* key, const std::optional<std::string>
   if (value) object[key] = *value;
 }
 
-json templateToJson(const WindowTemplate& shape) {
-  json object{{"title", shape.title}};
-  if (shape.frame) object["frame"] = windowFrameToJson(*shape.frame);
-  putOptional(object, "display", shape.displayUUID);
-  if (shape.desktop) object["desktop"] = *shape.desktop;
-  putOptional(object, "document-url", shape.documentURL);
-  putOptional(object, "finder-folder", shape.finderFolder);
-  return object;
+// The world's records that follow the common rules, for writing and reading alike
+// (model/json_record.h). Displays, windows, effects and the world itself have keys with rules of
+// their own (defaults taken from other keys, names for values, keys written only when set).
+
+template <typename Fields, typename Shape>
+void templateFields(Fields& fields, Shape& shape) {
+  fields.required("title", shape.title);
+  fields.optional("frame", shape.frame);
+  fields.optional("display", shape.displayUUID);
+  fields.optional("desktop", shape.desktop);
+  fields.optional("document-url", shape.documentURL);
+  fields.optional("finder-folder", shape.finderFolder);
 }
 
-WindowTemplate templateFromJson(const json& object) {
-  jsonio::asObject(object, "window");
-  WindowTemplate shape;
-  shape.title = jsonio::requireString(object, "title");
-  if (const auto* frame = jsonio::findMember(object, "frame"); frame && !frame->is_null()) {
-    shape.frame = windowFrameFromJson(*frame, "frame");
-  }
-  shape.displayUUID = jsonio::optionalString(object, "display");
-  shape.desktop = jsonio::optionalInt64(object, "desktop");
-  shape.documentURL = jsonio::optionalString(object, "document-url");
-  shape.finderFolder = jsonio::optionalString(object, "finder-folder");
-  return shape;
+template <typename Fields, typename Application>
+void applicationFields(Fields& fields, Application& application) {
+  const auto shapeFields = [](Fields& inner, auto& shape) { templateFields(inner, shape); };
+  fields.required("pid", application.pid);
+  fields.required("name", application.name);
+  fields.optional("bundle-identifier", application.bundleIdentifier);
+  fields.optional("installed", application.installed);
+  fields.optional("running", application.running);
+  fields.optional("hidden", application.hidden);
+  fields.optional("launch-seconds", application.launchSeconds);
+  fields.optional("windows-delay", application.windowsDelaySeconds);
+  fields.records("launch-windows", application.launchWindows, "window", shapeFields);
+  fields.optional("reopens-windows", application.reopensWindows);
+  fields.records("saved-windows", application.savedWindows, "window", shapeFields);
 }
 
 json templatesToJson(const std::vector<WindowTemplate>& shapes) {
   json array = json::array();
-  for (const auto& shape : shapes) array.push_back(templateToJson(shape));
+  for (const auto& shape : shapes)
+    array.push_back(jsonio::RecordWriter::write(
+        shape, templateFields<jsonio::RecordWriter, const WindowTemplate>));
   return array;
 }
 
 std::vector<WindowTemplate> templatesFromJson(const json& object, std::string_view key) {
   std::vector<WindowTemplate> shapes;
-  for (const auto& item : optionalArray(object, key)) shapes.push_back(templateFromJson(item));
+  for (const auto& item : optionalArray(object, key))
+    shapes.push_back(jsonio::RecordReader::read<WindowTemplate>(
+        item, "window", templateFields<jsonio::RecordReader, WindowTemplate>));
   return shapes;
 }
 
@@ -150,34 +161,13 @@ WorldDisplay displayFromJson(const json& object) {
 }
 
 json applicationToJson(const WorldApplication& application) {
-  return json{{"pid", application.pid},
-              {"name", application.name},
-              {"bundle-identifier", application.bundleIdentifier},
-              {"installed", application.installed},
-              {"running", application.running},
-              {"hidden", application.hidden},
-              {"launch-seconds", jsonio::finite(application.launchSeconds, "launch-seconds")},
-              {"windows-delay", jsonio::finite(application.windowsDelaySeconds, "windows-delay")},
-              {"launch-windows", templatesToJson(application.launchWindows)},
-              {"reopens-windows", application.reopensWindows},
-              {"saved-windows", templatesToJson(application.savedWindows)}};
+  return jsonio::RecordWriter::write(
+      application, applicationFields<jsonio::RecordWriter, const WorldApplication>);
 }
 
 WorldApplication applicationFromJson(const json& object) {
-  jsonio::asObject(object, "application");
-  WorldApplication application;
-  application.pid = jsonio::requireInt64(object, "pid");
-  application.name = jsonio::requireString(object, "name");
-  application.bundleIdentifier = jsonio::optionalString(object, "bundle-identifier").value_or("");
-  application.installed = jsonio::optionalBool(object, "installed").value_or(true);
-  application.running = jsonio::optionalBool(object, "running").value_or(true);
-  application.hidden = jsonio::optionalBool(object, "hidden").value_or(false);
-  application.launchSeconds = jsonio::optionalDouble(object, "launch-seconds").value_or(0);
-  application.windowsDelaySeconds = jsonio::optionalDouble(object, "windows-delay").value_or(0);
-  application.launchWindows = templatesFromJson(object, "launch-windows");
-  application.reopensWindows = jsonio::optionalBool(object, "reopens-windows").value_or(false);
-  application.savedWindows = templatesFromJson(object, "saved-windows");
-  return application;
+  return jsonio::RecordReader::read<WorldApplication>(
+      object, "application", applicationFields<jsonio::RecordReader, WorldApplication>);
 }
 
 json windowToJson(const WorldWindow& window) {
