@@ -11,12 +11,12 @@ Rectangle {
     property var card
     property var bridge
 
-    readonly property bool isSetup: card.style === "setup"
+    readonly property bool isSetup: card.style === AttentionStyle.Setup
     readonly property color tint: Theme.named(card.tint)
 
     objectName: "attention-card"
     implicitHeight: row.implicitHeight + row.anchors.topMargin * 2
-    radius: isSetup ? 12 : (card.kind === "runtime" ? 11 : 10)
+    radius: isSetup ? 12 : (card.kind === AttentionKind.Runtime ? 11 : 10)
     color: Theme.withOpacity(isSetup ? Theme.orange : tint, isSetup ? 0.06 : 0.07)
     border.width: isSetup ? 1 : 0
     border.color: Theme.withOpacity(Theme.orange, 0.14)
@@ -24,9 +24,9 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.leftMargin: root.isSetup || root.card.kind === "runtime" ? (root.isSetup ? 11 : 10) : 10
+        anchors.leftMargin: root.isSetup || root.card.kind === AttentionKind.Runtime ? (root.isSetup ? 11 : 10) : 10
         anchors.rightMargin: anchors.leftMargin
-        anchors.topMargin: root.isSetup ? 11 : (root.card.kind === "runtime" ? 10 : 8)
+        anchors.topMargin: root.isSetup ? 11 : (root.card.kind === AttentionKind.Runtime ? 10 : 8)
         anchors.bottomMargin: anchors.topMargin
         spacing: root.isSetup ? 11 : 9
 
@@ -91,8 +91,9 @@ Rectangle {
                     delegate: PanelButton {
                         required property var modelData
                         text: modelData.title
-                        buttonStyle: modelData.style === "prominent" ? "prominent"
-                                   : modelData.style === "borderless" ? "borderless" : "bordered"
+                        buttonStyle: modelData.style === AttentionButtonStyle.Prominent ? "prominent"
+                                   : modelData.style === AttentionButtonStyle.Borderless ? "borderless"
+                                   : "bordered"
                         size: "small"
                         onClicked: root.bridge.perform(modelData.command)
                     }

@@ -216,9 +216,9 @@ Rectangle {
         Flickable {
             id: listSection
             objectName: "layout-list"
-            readonly property bool shown: dashboard.sections.list === "layouts"
-                                          || dashboard.sections.list === "emptyState"
-                                          || dashboard.sections.list === "onboarding"
+            readonly property bool shown: dashboard.sections.list === DashboardList.Layouts
+                                          || dashboard.sections.list === DashboardList.EmptyState
+                                          || dashboard.sections.list === DashboardList.Onboarding
             readonly property real wantedHeight: shown ? listColumn.implicitHeight : 0
             onWantedHeightChanged: panel.reportSectionHeight("list", wantedHeight)
             Component.onCompleted: panel.reportSectionHeight("list", wantedHeight)
@@ -245,14 +245,14 @@ Rectangle {
                 Loader {
                     x: -listColumn.x
                     width: listSection.width
-                    active: dashboard.sections.list === "onboarding"
+                    active: dashboard.sections.list === DashboardList.Onboarding
                     visible: active
                     sourceComponent: OnboardingScreens { bridge: setup; reduceMotion: panel.reduceMotion }
                 }
 
                 Loader {
                     width: parent.width
-                    active: dashboard.sections.list === "emptyState"
+                    active: dashboard.sections.list === DashboardList.EmptyState
                     visible: active
                     sourceComponent: Rectangle {
                         objectName: "empty-state"
@@ -305,7 +305,7 @@ Rectangle {
                 }
 
                 Repeater {
-                    model: dashboard.sections.list === "layouts" ? panel.profiles : []
+                    model: dashboard.sections.list === DashboardList.Layouts ? panel.profiles : []
                     delegate: LayoutCard {
                         required property var card
                         width: listColumn.width
@@ -327,10 +327,11 @@ Rectangle {
         // button, as the logic chooses.
         Item {
             id: bottom
-            readonly property string kind: dashboard.sections.bottom
+            readonly property int kind: dashboard.sections.bottom
             y: top.height + listSection.height
             width: parent.width
-            implicitHeight: kind === "none" ? 0 : kind === "spacer" ? 14 : bottomContent.implicitHeight + 28
+            implicitHeight: kind === DashboardBottom.None ? 0
+                          : kind === DashboardBottom.Spacer ? 14 : bottomContent.implicitHeight + 28
             height: implicitHeight
             onImplicitHeightChanged: panel.reportSectionHeight("bottom", implicitHeight)
             Component.onCompleted: panel.reportSectionHeight("bottom", implicitHeight)
@@ -342,12 +343,12 @@ Rectangle {
                 width: parent.width - 28
                 implicitHeight: formLoader.active ? formLoader.implicitHeight
                                : (saveButton.visible || savingButton.visible ? 32 : 0)
-                visible: bottom.kind !== "spacer" && bottom.kind !== "none"
+                visible: bottom.kind !== DashboardBottom.Spacer && bottom.kind !== DashboardBottom.None
 
                 PanelButton {
                     id: savingButton
                     objectName: "saving-layout"
-                    visible: bottom.kind === "savingLabel"
+                    visible: bottom.kind === DashboardBottom.SavingLabel
                     width: parent.width
                     size: "large"
                     enabled: false
@@ -371,7 +372,7 @@ Rectangle {
                 PanelButton {
                     id: saveButton
                     objectName: "save-new-layout"
-                    visible: bottom.kind === "saveButton"
+                    visible: bottom.kind === DashboardBottom.SaveButton
                     width: parent.width
                     size: "large"
                     text: Texts.localized("Save New Layout")
@@ -382,7 +383,7 @@ Rectangle {
                 Loader {
                     id: formLoader
                     width: parent.width
-                    active: bottom.kind === "newLayoutForm"
+                    active: bottom.kind === DashboardBottom.NewLayoutForm
                     sourceComponent: NewLayoutForm { bridge: panel }
                 }
             }

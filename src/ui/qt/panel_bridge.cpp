@@ -14,49 +14,11 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-QString attentionKindName(ui::AttentionCard::Kind kind) {
-  using Kind = ui::AttentionCard::Kind;
-  switch (kind) {
-    case Kind::accessibility: return "accessibility";
-    case Kind::separateSpaces: return "separateSpaces";
-    case Kind::spaceOrder: return "spaceOrder";
-    case Kind::runtime: return "runtime";
-    case Kind::busy: return "busy";
-    case Kind::notice: return "notice";
-  }
-  return "notice";
-}
-
-QString buttonStyleName(ui::ButtonStyle style) {
-  switch (style) {
-    case ui::ButtonStyle::prominent: return "prominent";
-    case ui::ButtonStyle::borderless: return "borderless";
-    case ui::ButtonStyle::small: return "small";
-  }
-  return "small";
-}
-
-QString listName(ui::DashboardSections::List list) {
-  using List = ui::DashboardSections::List;
-  switch (list) {
-    case List::onboarding: return "onboarding";
-    case List::layouts: return "layouts";
-    case List::emptyState: return "emptyState";
-    case List::none: return "none";
-  }
-  return "none";
-}
-
-QString bottomName(ui::DashboardSections::Bottom bottom) {
-  using Bottom = ui::DashboardSections::Bottom;
-  switch (bottom) {
-    case Bottom::none: return "none";
-    case Bottom::savingLabel: return "savingLabel";
-    case Bottom::newLayoutForm: return "newLayoutForm";
-    case Bottom::spacer: return "spacer";
-    case Bottom::saveButton: return "saveButton";
-  }
-  return "none";
+// The panel logic's enumerations go to the views as their numbers, which QML names through
+// ui/qml/dashboard_values.h (`DashboardList.Layouts`, `AttentionKind.Runtime` …).
+template <typename Enum>
+int valueOf(Enum value) {
+  return static_cast<int>(value);
 }
 
 // Names the options menu's items by, for their identifiers.
@@ -76,11 +38,11 @@ QVariantMap attentionMap(const ui::AttentionCard& card) {
   QVariantList buttons;
   for (const auto& button : card.buttons) {
     buttons.push_back(QVariantMap{{"title", text(button.title)},
-                                  {"style", buttonStyleName(button.style)},
+                                  {"style", valueOf(button.style)},
                                   {"command", static_cast<int>(button.command)}});
   }
-  return {{"kind", attentionKindName(card.kind)},
-          {"style", card.style == ui::AttentionCard::Style::setup ? "setup" : "tinted"},
+  return {{"kind", valueOf(card.kind)},
+          {"style", valueOf(card.style)},
           {"tint", tintName(card.tint)},
           {"symbol", text(card.symbol)},
           {"title", text(card.title)},
@@ -162,8 +124,8 @@ void PanelBridge::update() {
 
   const auto shown = controller_.sections();
   if (assign(sections_, QVariantMap{{"showsOverview", shown.showsOverview},
-                                    {"list", listName(shown.list)},
-                                    {"bottom", bottomName(shown.bottom)}}))
+                                    {"list", valueOf(shown.list)},
+                                    {"bottom", valueOf(shown.bottom)}}))
     Q_EMIT sectionsChanged();
   // The saving label's delay runs while it is on screen.
   const bool saving = shown.bottom == ui::DashboardSections::Bottom::savingLabel;

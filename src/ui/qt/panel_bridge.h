@@ -36,10 +36,11 @@ class PanelBridge : public QObject {
   Q_OBJECT
   // {text, dot}: the line under the title and its dot's colour name.
   Q_PROPERTY(QVariantMap statusLine READ statusLine NOTIFY statusLineChanged)
-  // {showsOverview, list, bottom}: which parts fill the panel ("layouts", "emptyState",
-  // "onboarding", "none"; "saveButton", "newLayoutForm", "savingLabel", "spacer", "none").
+  // {showsOverview, list, bottom}: which parts fill the panel (a DashboardList and a
+  // DashboardBottom value, ui/qml/dashboard_values.h).
   Q_PROPERTY(QVariantMap sections READ sections NOTIFY sectionsChanged)
-  // The attention card, or null.
+  // The attention card, or null: its kind, style and buttons' styles are AttentionKind,
+  // AttentionStyle and AttentionButtonStyle values.
   Q_PROPERTY(QVariant attention READ attention NOTIFY attentionChanged)
   // The undo button, or null.
   Q_PROPERTY(QVariant undo READ undo NOTIFY undoChanged)

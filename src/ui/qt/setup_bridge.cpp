@@ -1,5 +1,6 @@
 #include "ui/qt/setup_bridge.h"
 
+#include "ui/panel/dashboard.h"
 #include "ui/panel/onboarding_screens.h"
 #include "ui/panel_style.h"
 #include "ui/qt/tint_names.h"
@@ -115,8 +116,8 @@ QVariantMap privacyMap(const ui::PrivacySettings& settings) {
 QVariant noticeCard(const std::optional<UserNotice>& notice) {
   if (!notice) return {};
   const auto icon = ui::noticeSymbol(notice->kind);
-  return QVariantMap{{"kind", "notice"},
-                     {"style", "tinted"},
+  return QVariantMap{{"kind", static_cast<int>(ui::AttentionCard::Kind::notice)},
+                     {"style", static_cast<int>(ui::AttentionCard::Style::tinted)},
                      {"tint", tintName(icon.tint)},
                      {"symbol", text(icon.symbol)},
                      {"title", QString()},

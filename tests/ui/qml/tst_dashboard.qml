@@ -71,6 +71,8 @@ TestCase {
 
     function test_1_saveFirstLayout() {
         verify(shown("empty-state"))
+        // The bridge hands the logic's choices over as the values QML names.
+        compare(panel.sections.list, DashboardList.EmptyState)
         verify(!shown("save-new-layout"))
         compare(dashboard.objectName, "dashboard")
         compare(dashboard.width, 400)
@@ -98,6 +100,9 @@ TestCase {
         tryVerify(() => noticeText() === "“Office” was saved.", 5000, noticeText())
         tryVerify(() => shown("profile-header-Office"))
         verify(!shown("new-layout-form"))
+        compare(panel.sections.list, DashboardList.Layouts)
+        compare(item("attention-card").card.kind, AttentionKind.Notice)
+        compare(item("attention-card").card.style, AttentionStyle.Tinted)
         verify(shown("save-new-layout"))
     }
 
