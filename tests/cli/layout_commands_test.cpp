@@ -195,7 +195,7 @@ TEST_F(LayoutCommandsScenario, GlobalOptionsWorkAfterTheCommandToo) {
     const auto second = run(after);
     EXPECT_EQ(second.exitCode, first.exitCode) << after[0] << ": " << second.err;
     EXPECT_EQ(second.out, first.out) << after[0];
-    EXPECT_NO_THROW((void)nlohmann::json::parse(second.out)) << after[0];
+    EXPECT_TRUE(nlohmann::json::accept(second.out)) << after[0];
   }
   // The folders too: a layout folder given after the command is the one used.
   const auto elsewhere = testing::runStowmere(
