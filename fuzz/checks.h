@@ -41,6 +41,11 @@ Finding checkFinderReply(std::string_view input);
 // again changes nothing.
 Finding checkTelemetryProperties(std::string_view input);
 
+// The agent's request decoder, fed a line from its socket: it never throws; it answers every line
+// with a request or an error answer of a known code that the client can read back; a request
+// decoded survives its own encoding; only a line beyond the limit is refused as too long.
+Finding checkAgentRequest(std::string_view input);
+
 struct Target {
   std::string_view name;  // the folder name below fuzz/corpus and fuzz/regressions
   Finding (*check)(std::string_view input);

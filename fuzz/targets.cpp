@@ -10,6 +10,7 @@ constexpr Target kTargets[] = {
     {"profile_name", checkProfileName},
     {"finder_reply", checkFinderReply},
     {"telemetry_properties", checkTelemetryProperties},
+    {"agent_request", checkAgentRequest},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 # libFuzzer target, or every target one after another, for the given number of seconds each.
 #
 #   scripts/fuzz.sh TARGET SECONDS    one of: layout_file world_file url profile_name finder_reply
+#                                     telemetry_properties agent_request
 #   scripts/fuzz.sh all SECONDS
 #
 # Each run starts from a private copy of fuzz/corpus/TARGET in build/fuzz/work/TARGET/corpus, so the
@@ -11,7 +12,7 @@
 # fuzzer process at a time (libFuzzer's default: no -jobs or -workers): the machine is shared.
 set -euo pipefail
 
-targets=(layout_file world_file url profile_name finder_reply telemetry_properties)
+targets=(layout_file world_file url profile_name finder_reply telemetry_properties agent_request)
 usage() {
   echo "usage: scripts/fuzz.sh TARGET SECONDS   (TARGET: all ${targets[*]}; SECONDS > 0)" >&2
   exit 2

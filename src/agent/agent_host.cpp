@@ -20,6 +20,7 @@ class AgentHost::SocketBridge final : public LineSocketServer::Handler, public C
   void received(ClientId client, std::string line) override { dispatcher_->received(client, line); }
   void tooLong(ClientId client) override { dispatcher_->tooLong(client); }
   void disconnected(ClientId client) override { dispatcher_->disconnected(client); }
+  bool serves(ClientId client) const override { return dispatcher_->serves(client); }
 
   void send(ClientId client, std::string line) override { server_.send(client, line); }
   void close(ClientId client) override { server_.close(client); }
@@ -35,7 +36,7 @@ AgentHost::AgentHost(ListeningSocket socket, AppModel& model, MainLoop& loop,
     : model_(model), output_(output) {
   server_ = std::make_unique<LineSocketServer>(
       loop, std::move(socket), peers_, encodeMessage(refusedAnswer()),
-      LineSocketServer::Limits{.lineBytes = kMaxRequestBytes});
+      encodeMessage(busyAnswer()), LineSocketServer::Limits{.lineBytes = kMaxRequestBytes});
   bridge_ = std::make_unique<SocketBridge>(*server_);
   dispatcher_ = std::make_unique<RequestDispatcher>(
       model, *bridge_, Hello{kProtocolVersion, ::getpid(), desktopIdentity(choice, environment)},

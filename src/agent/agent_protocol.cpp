@@ -33,9 +33,9 @@ std::string line(const json& document) {
   return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json parsed(std::string_view text) {
-  return json::parse(text.begin(), text.end());  // throws json::parse_error
-}
+// Any text the parser refuses throws json::exception: not only syntax (json::parse_error) but a
+// number beyond a double's range ("1e400", a 400-digit integer: json::out_of_range) too.
+json parsed(std::string_view text) { return json::parse(text.begin(), text.end()); }
 
 UserNotice noticeFromJson(const json& value) {
   io::asObject(value, "notice");
@@ -119,10 +119,16 @@ std::string encodeRequest(const Request& request) {
 
 std::variant<Request, ErrorAnswer> decodeRequest(std::string_view text) {
   if (text.size() > kMaxRequestBytes) return tooLongAnswer();
+  // The parser stops at a NUL byte as at the end of the text; JSON has none, so a line with one
+  // is no request, whatever comes before it.
+  if (text.find('\0') != std::string_view::npos)
+    return malformed(localized("it is not one line of JSON"));
   json document;
   try {
     document = parsed(text);
-  } catch (const json::parse_error&) {
+  } catch (const json::out_of_range&) {
+    return malformed(localized("it holds a number beyond the range of a double"));
+  } catch (const json::exception&) {
     return malformed(localized("it is not one line of JSON"));
   }
   try {
@@ -295,7 +301,7 @@ Message decodeMessage(std::string_view text) {
     }
     if (type == "event") return eventFromJson(io::requireMember(document, "event"));
     throw DecodingError(fmt::format("“{}” is not a message type", type));
-  } catch (const json::parse_error&) {
+  } catch (const json::exception&) {
     throw ProtocolError(localized("The agent answered something that is not JSON."));
   } catch (const DecodingError& error) {
     throw ProtocolError(
@@ -310,6 +316,11 @@ ErrorAnswer tooLongAnswer() {
 
 ErrorAnswer refusedAnswer() {
   return {"refused", localized("The agent only answers programs of the user it runs for.")};
+}
+
+ErrorAnswer busyAnswer() {
+  return {"busy",
+          localized("The agent has too many requests waiting; try again when they are done.")};
 }
 
 }  // namespace stowmere::agent

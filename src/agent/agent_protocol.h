@@ -26,6 +26,10 @@ namespace stowmere::agent {
 inline constexpr std::int64_t kProtocolVersion = 2;
 // The longest request line the agent reads; a longer one is refused and its connection closed.
 inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
+// The requests that may wait for their turn, from one client and from all: a request beyond
+// either is refused as "busy" at once, so a client that floods the agent holds up no one else.
+inline constexpr std::size_t kMaxWaitingPerClient = 4;
+inline constexpr std::size_t kMaxWaiting = 32;
 
 // `plan` is a dry run of applying the named layout.
 enum class Command { apply, save, update, undo, status, events, plan };
@@ -37,7 +41,7 @@ struct Request {
 };
 
 // An error answer: `code` for scripts ("malformed", "too-long", "version", "refused",
-// "stopping"), `message` for people.
+// "stopping", "busy"), `message` for people.
 struct ErrorAnswer {
   std::string code;
   std::string message;
@@ -128,8 +132,10 @@ PlanAnswer planAnswer(const RestorePlan& plan, const texts::DisplayNaming& namin
 // {"notice": …}, {"notification": {"title", "body"}}, {"progress": LABEL} or {"decision": LINE}.
 nlohmann::json eventToJson(const Event& event);
 
-// The answers to a line that is too long, and to a connection from another user.
+// The answers to a line that is too long, to a connection from another user, and to a request or
+// connection beyond what the agent keeps waiting.
 ErrorAnswer tooLongAnswer();
 ErrorAnswer refusedAnswer();
+ErrorAnswer busyAnswer();
 
 }  // namespace stowmere::agent

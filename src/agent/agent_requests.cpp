@@ -1,5 +1,6 @@
 #include "agent/agent_requests.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 #include "model/errors.h"
@@ -42,6 +43,16 @@ void RequestDispatcher::connected(ClientId client) {
 }
 
 void RequestDispatcher::received(ClientId client, std::string_view line) {
+  try {
+    handle(client, line);
+  } catch (const std::exception& error) {
+    // Nothing a client sends may end the agent: what went wrong is its answer and a log line.
+    log_.error("Agent", fmt::format("a request failed: {}", error.what()));
+    answer(client, ErrorAnswer{"failed", describeFailure(std::current_exception())});
+  }
+}
+
+void RequestDispatcher::handle(ClientId client, std::string_view line) {
   auto decoded = decodeRequest(line);
   if (const auto* error = std::get_if<ErrorAnswer>(&decoded)) {
     answer(client, *error);
@@ -56,16 +67,22 @@ void RequestDispatcher::received(ClientId client, std::string_view line) {
   log_.info("Agent", fmt::format("request: {}", described(request)));
   switch (request.command) {
     case Command::status:
-      // A reading, not an operation: answered at once, fresh unless an operation is reading the
-      // window system right now.
-      model_.refreshStatus([this, client](const CommandOutcome&) {
-        answer(client, Result{.status = status_()});
-      });
+      // A reading, not an operation: answered at once from the model's state, which follows the
+      // displays and the layouts as they change; nothing is read again for it.
+      answer(client, Result{.status = status_()});
       return;
     case Command::events: followers_.insert(client); return;
-    default:
+    default: {
+      const auto own = std::count_if(waiting_.begin(), waiting_.end(),
+                                     [client](const Waiting& w) { return w.client == client; });
+      if (waiting_.size() >= kMaxWaiting ||
+          static_cast<std::size_t>(own) >= kMaxWaitingPerClient) {
+        answer(client, busyAnswer());
+        return;
+      }
       waiting_.push_back({client, std::move(request)});
       if (!starting_) startNext();
+    }
   }
 }
 
@@ -77,6 +94,12 @@ void RequestDispatcher::tooLong(ClientId client) {
 void RequestDispatcher::disconnected(ClientId client) {
   connected_.erase(client);
   followers_.erase(client);
+}
+
+bool RequestDispatcher::serves(ClientId client) const {
+  return (running_ && running_->client == client) || followers_.contains(client) ||
+         std::any_of(waiting_.begin(), waiting_.end(),
+                     [client](const Waiting& w) { return w.client == client; });
 }
 
 void RequestDispatcher::publish(const Event& event) {
@@ -100,9 +123,14 @@ void RequestDispatcher::modelChanged() {
 void RequestDispatcher::startNext() {
   // An automatic apply keeps the model busy too: the request waits until it has ended.
   while (!running_ && !waiting_.empty() && !model_.state().isBusy) {
-    auto next = std::move(waiting_.front());
-    waiting_.pop_front();
-    start(std::move(next));
+    // Turns: the first request of a client other than the one whose request ran last, if any.
+    auto next = std::find_if(waiting_.begin(), waiting_.end(),
+                             [this](const Waiting& w) { return w.client != lastStarted_; });
+    if (next == waiting_.end()) next = waiting_.begin();
+    auto chosen = std::move(*next);
+    waiting_.erase(next);
+    lastStarted_ = chosen.client;
+    start(std::move(chosen));
   }
 }
 

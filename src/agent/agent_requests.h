@@ -4,7 +4,9 @@
 // through the model's own commands, as the panel's buttons do, so the agent's undo snapshot and
 // applied layout stay right, and each request is answered from its command's own outcome. One
 // operation runs at a time: a request that comes while the model is busy (another client's, an
-// automatic apply) waits its turn, in the order they came. A request the agent has received runs
+// automatic apply) waits its turn, in the order they came, except that a client's next request lets
+// every other client's waiting one go first; a few may wait per client and in all, and one beyond
+// is answered "busy" at once. `status` is answered at once from the model's state. A request the agent has received runs
 // to its end even if its client goes away; only the answer is then dropped. Clients that asked for
 // events are told every notice, notification, progress label and automatic decision as it
 // happens.
@@ -57,6 +59,9 @@ class RequestDispatcher final : public EventPublishing {
   // The client sent a line longer than the protocol allows: it is told so, and closed.
   void tooLong(ClientId client);
   void disconnected(ClientId client);
+  // Whether the client waits for something from the agent: a request's answer, or events. A
+  // connection that doesn't may be closed when it falls silent or room is needed for another.
+  bool serves(ClientId client) const;
   // Called after every change of the model's state: the running request's progress labels, and
   // the next waiting request once the model is idle.
   void modelChanged();
@@ -75,6 +80,7 @@ class RequestDispatcher final : public EventPublishing {
     std::optional<std::string> label;  // the last progress label it was sent
   };
 
+  void handle(ClientId client, std::string_view line);
   void startNext();
   void start(Waiting waiting);
   // The running request's command completed: its client is answered from the outcome.
@@ -92,6 +98,7 @@ class RequestDispatcher final : public EventPublishing {
   std::set<ClientId> followers_;
   bool starting_ = false;  // a request's command is being called
   bool stopping_ = false;
+  std::optional<ClientId> lastStarted_;  // whose request ran last, for taking turns
   std::optional<std::string> labelSeen_;
 };
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// The agent's place, taken before the application is built: the one-agent lock and the listening
+// The agent's place, taken before the application is built: the one-agent locks (one for its
+// layout folder, whose socket clients find it by, and one for its desktop) and the listening
 // socket. A command started meanwhile waits in the socket's backlog instead of running beside the
 // agent.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "model/errors.h"
 #include "platform/environment.h"
@@ -15,18 +18,21 @@ namespace stowmere::agent {
 
 struct AgentSeat {
   InstanceLock lock;
+  std::optional<InstanceLock> desktopLock;
   ListeningSocket socket;
 };
 
-// Another agent holds the layout folder.
+// Another agent holds the layout folder or the desktop.
 class AgentRunningError final : public DescribedFailure {
  public:
   using DescribedFailure::DescribedFailure;
 };
 
-// Takes the seat for the layout folder, or throws AgentRunningError: “Stowmere is already running
-// (process N).” when another agent holds it. A socket left there by an agent that crashed is
-// replaced; a live agent's never is, as the lock is held.
-AgentSeat claimAgentSeat(const EnvironmentLookup& environment, const std::filesystem::path& folder);
+// Takes the seat for the layout folder and the desktop (as `desktopIdentity` names it; nothing
+// when none was chosen), or throws AgentRunningError: “Stowmere is already running (process N).”
+// when another agent holds either, whatever its layout folder. A socket left there by an agent
+// that crashed is replaced; a live agent's never is, as the lock is held.
+AgentSeat claimAgentSeat(const EnvironmentLookup& environment, const std::filesystem::path& folder,
+                         const std::optional<std::string>& desktop);
 
 }  // namespace stowmere::agent

@@ -10,6 +10,7 @@
 
 #include "agent/agent_host.h"
 #include "agent/agent_seat.h"
+#include "agent/status_document.h"
 #include "app/composition.h"
 #include "cli/command.h"
 #include "cli/model_session.h"
@@ -20,7 +21,11 @@ namespace {
 ExitStatus run(const CommandContext& context) {
   std::optional<agent::AgentSeat> seat;
   try {
-    seat.emplace(agent::claimAgentSeat(context.environment, profilesFolder(context)));
+    const auto desktop = agent::desktopIdentity(
+        chooseWindowSystem(context.options.windowSystem, context.environment,
+                           windowSystemBackends()),
+        context.environment);
+    seat.emplace(agent::claimAgentSeat(context.environment, profilesFolder(context), desktop));
   } catch (const Failure& failure) {
     return reportFailure(context, failure.errorDescription());
   }

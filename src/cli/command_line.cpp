@@ -13,6 +13,9 @@ ExitStatus runCommandLine(const std::vector<std::string>& args, Streams streams,
   GlobalOptions options;
   CLI::App app{"Stowmere puts application windows back where they belong.", "stowmere"};
   app.require_subcommand(1);
+  // The global options may also follow the command (`stowmere list --json`); every command
+  // inherits this from the app as it is added.
+  app.fallthrough();
   addLocationOptions(app, options);
   app.add_flag("--json", options.json, "print one JSON object on stdout");
   app.set_version_flag("--version", "stowmere " STOWMERE_VERSION, "print the version and exit");

@@ -1,5 +1,6 @@
 #include "model/text_folding.h"
 
+#include <fmt/format.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -45,6 +46,29 @@ std::string validUTF8(std::string_view text) {
   if (U_FAILURE(status)) return {};
   std::string result;
   icu::UnicodeString(false, units.data(), unitCount).toUTF8String(result);
+  return result;
+}
+
+std::string loggableText(std::string_view text) {
+  const std::string valid = validUTF8(text);
+  std::string result;
+  result.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size();) {
+    // Valid UTF-8: the lead byte says how long the sequence is.
+    const auto lead = static_cast<unsigned char>(valid[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    UChar32 c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length && i + k < valid.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
+    if (c == '\\') {
+      result += "\\\\";
+    } else if (u_iscntrl(c)) {
+      result += c < 0x80 ? fmt::format("\\x{:02x}", c) : fmt::format("\\u{:04x}", c);
+    } else {
+      result.append(valid, i, length);
+    }
+    i += length;
+  }
   return result;
 }
 

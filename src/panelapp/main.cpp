@@ -16,6 +16,7 @@
 #include "agent/agent_host.h"
 #include "agent/agent_seat.h"
 #include "agent/agent_shutdown.h"
+#include "agent/status_document.h"
 #include "app/application_session.h"
 #include "app/command_line_options.h"
 #include "app/composition.h"
@@ -88,8 +89,11 @@ int runApp(const AppOptions& options) {
   ApplicationSession session(processEnvironment());
   std::optional<agent::AgentSeat> seat;
   try {
+    const auto desktop = agent::desktopIdentity(
+        chooseWindowSystem(options.windowSystem, session.environment(), windowSystemBackends()),
+        session.environment());
     seat.emplace(agent::claimAgentSeat(
-        session.environment(), profilesFolder(options.dataDir, session.environment())));
+        session.environment(), profilesFolder(options.dataDir, session.environment()), desktop));
   } catch (const Failure& failure) {
     std::cerr << failure.errorDescription() << '\n';
     return 1;

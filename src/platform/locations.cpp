@@ -98,6 +98,12 @@ fs::path agentLockPath(const EnvironmentLookup& environment, const fs::path& pro
   return folder / agentFileName(profilesFolder, "lock");
 }
 
+fs::path agentDesktopLockPath(const EnvironmentLookup& environment, std::string_view desktop) {
+  const auto folder = agentRuntimeFolder(environment);
+  ensurePrivateFolder(folder);
+  return folder / fmt::format("desktop-{:016x}.lock", fnv1a(desktop));
+}
+
 fs::path agentSocketPath(const EnvironmentLookup& environment, const fs::path& profilesFolder) {
   return agentRuntimeFolder(environment) / agentFileName(profilesFolder, "sock");
 }

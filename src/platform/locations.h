@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "model/errors.h"
 #include "platform/environment.h"
@@ -51,6 +52,13 @@ class UnsafeRuntimeFolderError final : public DescribedFailure {
 // symbolic link, not a folder, or not the user's; SystemError when it can't be created.
 std::filesystem::path agentLockPath(const EnvironmentLookup& environment,
                                     const std::filesystem::path& profilesFolder);
+
+// The lock file that keeps one agent per desktop, whatever its layout folder (two would both react
+// to the same wake and move the same windows): desktop-HASH.lock beside the folder's lock, where
+// HASH is the FNV-1a hash of the desktop as the agent's greeting names it ("x11::0",
+// "sim:/abs/world.json"). Makes the folder as `agentLockPath` does.
+std::filesystem::path agentDesktopLockPath(const EnvironmentLookup& environment,
+                                           std::string_view desktop);
 
 // The agent's socket beside its lock file: agent-HASH.sock. Creates nothing: the agent makes the
 // folder when it takes the lock, and a client finds no socket where there is no folder.

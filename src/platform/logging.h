@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/text_folding.h"
+
 namespace stowmere {
 
 class Logging {
@@ -21,7 +23,8 @@ class Logging {
 };
 
 // The command line's log: one line on standard error, which the terminal or the session's journal
-// keeps.
+// keeps. The message is escaped (`loggableText`): a layout's name in it can't start a line of its
+// own or send the terminal escape codes.
 class StandardErrorLogging final : public Logging {
  public:
   void error(std::string_view category, std::string_view message) override {
@@ -34,7 +37,7 @@ class StandardErrorLogging final : public Logging {
  private:
   static void write(std::string_view category, std::string_view level, std::string_view message) {
     const std::string line = "stowmere [" + std::string(category) + "] " + std::string(level) +
-                             std::string(message) + "\n";
+                             loggableText(message) + "\n";
     std::fputs(line.c_str(), stderr);
   }
 };

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 struct RecordingClients final : ClientConnections {
   void send(ClientId client, std::string line) override {
     messages[client].push_back(decodeMessage(line));
+    if (std::holds_alternative<Result>(messages[client].back())) answered.push_back(client);
   }
   void close(ClientId client) override { closed.push_back(client); }
 
@@ -41,6 +42,7 @@ struct RecordingClients final : ClientConnections {
   }
 
   std::map<ClientId, std::vector<Message>> messages;
+  std::vector<ClientId> answered;  // whose results came, in the order they came
   std::vector<ClientId> closed;
 };
 
@@ -322,6 +324,136 @@ TEST_F(AgentRequestsTest, AnApplyStoppedByADisplayChangeTellsItsClientItStopped)
   EXPECT_EQ(results[0].notice, testing::info("The layout was stopped before it finished."));
   EXPECT_EQ(results[0].report, std::nullopt);
   EXPECT_NE(state().notice, results[0].notice);
+}
+
+// Whatever a client sends, each line gets one answer and the agent goes on serving: numbers
+// beyond a double, deep nesting, bytes that aren't UTF-8, NUL bytes, overlong lines, wrong types,
+// unknown commands.
+TEST_F(AgentRequestsTest, EveryHostileLineIsAnsweredAndTheAgentKeepsServing) {
+  struct Case {
+    std::string what;
+    std::string line;
+    std::string code;
+  };
+  const std::string digits(400, '9');
+  const std::string nul(1, '\0');
+  const std::vector<Case> cases{
+      {"a number beyond a double", "1e400", "malformed"},
+      {"one in an array", "[1e309]", "malformed"},
+      {"one as the version", R"({"version": 1e400, "command": "status"})", "malformed"},
+      {"one in a key nobody reads",
+       R"({"version": 2, "command": "apply", "name": "Work", "x": -1e999})", "malformed"},
+      {"a 400-digit version", R"({"version": )" + digits + R"(, "command": "status"})",
+       "malformed"},
+      {"a negative one", R"({"version": -)" + digits + R"(, "command": "status"})", "malformed"},
+      {"a version just beyond 64 bits", R"({"version": 18446744073709551616, "command": "undo"})",
+       "malformed"},
+      {"a version of 2 and a bit", R"({"version": 2.0000000001, "command": "undo"})",
+       "malformed"},
+      {"arrays nested 20,000 deep", std::string(20000, '[') + std::string(20000, ']'),
+       "malformed"},
+      {"objects nested 10,000 deep",
+       [] {
+         std::string line;
+         for (int i = 0; i < 10000; ++i) line += R"({"a":)";
+         return line + "1" + std::string(10000, '}');
+       }(),
+       "malformed"},
+      {"nesting left open", std::string(30000, '['), "malformed"},
+      {"a name that isn't UTF-8", "{\"version\": 2, \"command\": \"save\", \"name\": \"\xc3\x28\"}",
+       "malformed"},
+      {"a lone surrogate", R"({"version": 2, "command": "save", "name": "\ud800"})", "malformed"},
+      {"a NUL after the request", R"({"version": 2, "command": "status"})" + nul, "malformed"},
+      {"a NUL in a string", R"({"version": 2, "command": "st)" + nul + R"(tus"})", "malformed"},
+      {"only NUL bytes", std::string(64, '\0'), "malformed"},
+      {"a second document", R"({"version": 2, "command": "status"} {})", "malformed"},
+      {"a line too long", std::string(kMaxRequestBytes + 1, '['), "too-long"},
+      {"the version as an object", R"({"version": {}, "command": "status"})", "malformed"},
+      {"the command as an array", R"({"version": 2, "command": ["apply"]})", "malformed"},
+      {"the name as a number", R"({"version": 2, "command": "apply", "name": 7})", "malformed"},
+      {"the name as an object", R"({"version": 2, "command": "save", "name": {"a": 1}})",
+       "malformed"},
+      {"an unknown command", R"({"version": 2, "command": "format-disk"})", "malformed"},
+      {"a command in capitals", R"({"version": 2, "command": "STATUS"})", "malformed"},
+      {"an empty command", R"({"version": 2, "command": ""})", "malformed"},
+      {"another version", R"({"version": -1, "command": "status"})", "version"},
+  };
+  const auto logged = harness_.logging.infos.size();
+  ClientId client = 1;
+  for (const auto& [what, line, code] : cases) {
+    SCOPED_TRACE(what);
+    dispatcher_->connected(client);
+    dispatcher_->received(client, line);
+    ASSERT_EQ(clients_.messages[client].size(), 2u);  // the greeting and one answer
+    const auto* error = std::get_if<ErrorAnswer>(&clients_.messages[client][1]);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, code);
+    EXPECT_FALSE(error->message.empty());
+    ++client;
+  }
+  // Nothing ran, and the next client is served as ever.
+  EXPECT_EQ(harness_.logging.infos.size(), logged);
+  EXPECT_FALSE(state().isBusy);
+  shuffle();
+  dispatcher_->connected(client);
+  dispatcher_->received(client, request(Command::apply, "Work"));
+  harness_.settle();
+  ASSERT_EQ(clients_.of<Result>(client).size(), 1u);
+  EXPECT_EQ(clients_.of<Result>(client)[0].notice, testing::success("“Work” was applied."));
+}
+
+// A client that floods the agent gets a few requests queued and "busy" for the rest, at once; a
+// client that comes after it is answered at once when it asks for the status, and its request
+// runs before the flooder's next one.
+TEST_F(AgentRequestsTest, AFloodingClientKeepsNoOtherFromItsAnswer) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->connected(2);
+  harness_.model->applyProfile(harness_.profile("Work"));  // the model is busy first
+  for (int i = 0; i < 1000; ++i) dispatcher_->received(1, request(Command::plan, "Work"));
+  const auto refused = clients_.of<ErrorAnswer>(1);
+  ASSERT_EQ(refused.size(), 1000 - kMaxWaitingPerClient);
+  EXPECT_EQ(refused[0], busyAnswer());
+
+  const auto before = harness_.clock.now();
+  dispatcher_->received(2, request(Command::status));
+  ASSERT_EQ(clients_.of<Result>(2).size(), 1u);  // in no time at all, busy as the model is
+  EXPECT_EQ(harness_.clock.now(), before);
+  dispatcher_->received(2, request(Command::plan, "Work"));
+  EXPECT_TRUE(dispatcher_->serves(2));
+  harness_.settle();
+
+  // The flooder's first request was next in line; the newcomer's ran right after it.
+  ASSERT_EQ(clients_.answered.size(), 2 + kMaxWaitingPerClient);
+  EXPECT_THAT(std::vector(clients_.answered.begin(), clients_.answered.begin() + 3),
+              ElementsAre(2, 1, 2));  // its status, the flooder's plan, its plan
+  EXPECT_FALSE(dispatcher_->serves(1));
+  EXPECT_FALSE(dispatcher_->serves(2));
+}
+
+TEST_F(AgentRequestsTest, RequestsWaitingFromAllClientsAreBounded) {
+  harness_.model->applyProfile(harness_.profile("Work"));
+  std::size_t busy = 0;
+  for (ClientId client = 1; client <= 10; ++client) {
+    dispatcher_->connected(client);
+    for (std::size_t i = 0; i < kMaxWaitingPerClient; ++i)
+      dispatcher_->received(client, request(Command::undo));
+    busy += clients_.of<ErrorAnswer>(client).size();
+  }
+  EXPECT_EQ(busy, 10 * kMaxWaitingPerClient - kMaxWaiting);
+  harness_.settle();
+  EXPECT_EQ(clients_.answered.size(), kMaxWaiting);
+}
+
+// `status` is the model's state as it stands: it reads no layout again, however many there are.
+TEST_F(AgentRequestsTest, StatusIsAnsweredFromTheModelsStateWithoutReadingTheLayouts) {
+  ProfileStore(harness_.fileSystem, harness_.fileLocking, harness_.folder / "Profiles")
+      .rename(harness_.profile("Work"), "Office");
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::status));
+  ASSERT_EQ(clients_.of<Result>(1).size(), 1u);
+  ASSERT_EQ(state().profiles.size(), 1u);
+  EXPECT_EQ(state().profiles[0].name, "Work");
 }
 
 }  // namespace

@@ -178,6 +178,34 @@ TEST_F(LayoutCommandsScenario, ListAndShowDescribeTheLayout) {
   EXPECT_EQ(json.at("profile").at("name"), "Work");
 }
 
+// The global options may come after the command as well, as the manual writes them: the same
+// command either way prints the same.
+TEST_F(LayoutCommandsScenario, GlobalOptionsWorkAfterTheCommandToo) {
+  ASSERT_EQ(run({"save", "Work"}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> before, after;
+  };
+  for (const auto& [before, after] : std::vector<Case>{
+           {{"--json", "list"}, {"list", "--json"}},
+           {{"--json", "show", "Work"}, {"show", "Work", "--json"}},
+           {{"--json", "apply", "Work", "--dry-run"}, {"apply", "Work", "--dry-run", "--json"}},
+           {{"--json", "status"}, {"status", "--json"}},
+       }) {
+    const auto first = run(before);
+    const auto second = run(after);
+    EXPECT_EQ(second.exitCode, first.exitCode) << after[0] << ": " << second.err;
+    EXPECT_EQ(second.out, first.out) << after[0];
+    EXPECT_TRUE(nlohmann::json::accept(second.out)) << after[0];
+  }
+  // The folders too: a layout folder given after the command is the one used.
+  const auto elsewhere = testing::runStowmere(
+      {"--window-system", "sim:" + world(), "list", "--json", "--data-dir",
+       (temp_ / "Empty").string(), "--config-dir", (temp_ / "config").string()},
+      {{"DISPLAY", ""}});
+  ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_EQ(nlohmann::json::parse(elsewhere.out).at("profiles"), nlohmann::json::array());
+}
+
 // Another tool wrote the name with a space in front: it is still the layout "Work", shown by that
 // name and not saved over.
 TEST_F(LayoutCommandsScenario, ALayoutNamedByAnotherToolKeepsItsName) {

@@ -111,5 +111,30 @@ TEST(ValidUTF8Test, KeepsUTF8AndReplacesWhatIsNot) {
   EXPECT_EQ(utf8FromLatin1("Caf\xe9 \xa9 ok"), "Café © ok");
 }
 
+// A layout's name goes into the agent's log: whatever it holds, it stays on its own line and
+// can't reach the terminal as a control sequence.
+TEST(LoggableTextTest, EscapesWhatCouldForgeOrGarbleALogLine) {
+  struct Case {
+    std::string text, expected;
+  };
+  for (const auto& [text, expected] : std::vector<Case>{
+           {"Work · 資料 😀", "Work · 資料 😀"},
+           {"Work\nstowmere [Agent] request: apply “Home”",
+            "Work\\x0astowmere [Agent] request: apply “Home”"},
+           {"a\r\tb", "a\\x0d\\x09b"},
+           {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+           {std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+           {"next\u0085line\u2028", "next\\u0085line\\u2028"},  // C1 NEL, line separator
+           {"Caf\xe9", "Caf\uFFFD"},
+           // A backslash is escaped too, so that a written escape can't pass for one made here.
+           {"C:\\x0a", "C:\\\\x0a"},
+       }) {
+    SCOPED_TRACE(text);
+    const auto escaped = loggableText(text);
+    EXPECT_EQ(escaped, expected);
+    EXPECT_EQ(escaped.find_first_of(std::string("\n\r\x1b\0", 4)), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace stowmere

@@ -49,6 +49,16 @@ class AgentLockPathTest : public ::testing::Test {
   testing::TemporaryFolder folder;
 };
 
+// One agent per desktop, whatever its layout folder: the desktop's lock is named after the desktop
+// alone, beside the folders' locks.
+TEST_F(AgentLockPathTest, OneFilePerDesktopBesideTheFolders) {
+  const auto path = agentDesktopLockPath(environment(), "x11::0");
+  EXPECT_EQ(path.parent_path(), folder / "stowmere");
+  EXPECT_EQ(agentDesktopLockPath(environment(), "x11::0"), path);
+  EXPECT_NE(agentDesktopLockPath(environment(), "x11::1"), path);
+  EXPECT_NE(agentLockPath(environment(), "x11::0"), path);
+}
+
 TEST_F(AgentLockPathTest, OneFilePerLayoutFolderInAPrivateFolder) {
   const auto path = agentLockPath(environment(), "/home/ada/Layouts");
   EXPECT_EQ(path.parent_path(), folder / "stowmere");

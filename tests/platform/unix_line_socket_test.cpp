@@ -8,11 +8,14 @@
 #include <cstring>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <set>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/posix/poll_event_loop.h"
+#include "platform/testing/manual_scheduler.h"
 #include "support/temporary_folder.h"
 
 namespace stowmere {
@@ -54,6 +57,7 @@ struct Recorder final : LineSocketServer::Handler {
     events.push_back("gone " + std::to_string(client));
     check();
   }
+  bool serves(LineSocketServer::ClientId client) const override { return served.contains(client); }
   void check() {
     if (done && done()) loop->quit();
   }
@@ -62,12 +66,14 @@ struct Recorder final : LineSocketServer::Handler {
   LineSocketServer* server = nullptr;
   std::function<bool()> done;
   std::vector<std::string> events;
+  std::set<LineSocketServer::ClientId> served;  // the clients it owes an answer
 };
 
 class UnixLineSocketTest : public ::testing::Test {
  protected:
   void serve(PeerUserChecking& peers, LineSocketServer::Limits limits = {}) {
-    server_.emplace(loop_, ListeningSocket::open(path_), peers, "refused", limits);
+    server_.emplace(loop_, ListeningSocket::open(path_), peers, "refused", "busy", limits,
+                    &timers_);
     recorder_.loop = &loop_;
     recorder_.server = &*server_;
     server_->serve(recorder_);
@@ -79,6 +85,17 @@ class UnixLineSocketTest : public ::testing::Test {
     if (!recorder_.done()) loop_.run();
     guard.cancel();
   }
+  // Runs the loop until the client has something to read (5 s at most, only when failing): for
+  // what the server does without telling the handler.
+  void runUntilReadable(const LineSocketClient& client) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    pollfd entry{client.descriptor(), POLLIN, 0};
+    while (::poll(&entry, 1, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      loop_.runReady();
+      entry.revents = 0;
+      ::poll(&entry, 1, 10);
+    }
+  }
   LineSocketClient connect() {
     SocketPeerCredentials peers;
     auto client = LineSocketClient::connect(path_, peers);
@@ -89,6 +106,9 @@ class UnixLineSocketTest : public ::testing::Test {
   testing::TemporaryFolder folder_;
   std::filesystem::path path_ = folder_ / "agent.sock";
   PollEventLoop loop_;
+  // The silence timers run in virtual time; the sockets and the loop are real.
+  VirtualClock clock_;
+  ManualScheduler timers_{clock_};
   SocketPeerCredentials realPeers_;
   Recorder recorder_;
   std::optional<LineSocketServer> server_;
@@ -180,6 +200,70 @@ TEST_F(UnixLineSocketTest, TheClientWontTalkToAListenerOfAnotherUser) {
   serve(realPeers_);
   ScriptedPeers stranger({false});
   EXPECT_THROW(LineSocketClient::connect(path_, stranger), ForeignSocketError);
+}
+
+// A client that connects and says nothing, or never ends its line, is closed after the silence
+// allowed; one that waits for an answer is not, however long it waits.
+TEST_F(UnixLineSocketTest, ASilentConnectionIsClosedUnlessItWaitsForAnAnswer) {
+  serve(realPeers_, {.idle = 5s});
+  auto mute = connect();
+  auto unfinished = connect();
+  auto waiting = connect();
+  runUntil(3);
+  ASSERT_EQ(::send(unfinished.descriptor(), "{\"version\"", 11, 0), 11);
+  recorder_.served.insert(3);
+  waiting.send("apply Work");
+  runUntil(4);
+  timers_.advanceBy(4s);
+  loop_.runReady();
+  EXPECT_THAT(recorder_.events, ElementsAre("connected 1", "connected 2", "connected 3",
+                                            "line apply Work"));
+  timers_.advanceBy(1s);
+  runUntil(6);
+  // The two are dropped in whichever order the loop finds them.
+  EXPECT_THAT(recorder_.events,
+              UnorderedElementsAre("connected 1", "connected 2", "connected 3",
+                                   "line apply Work", "gone 1", "gone 2"));
+  EXPECT_EQ(mute.readLine(1s), std::nullopt);
+  EXPECT_EQ(unfinished.readLine(1s), std::nullopt);
+  timers_.advanceBy(60s);
+  // Answered once its request has run, the waiting client is closed like any other.
+  recorder_.served.erase(3);
+  server_->send(3, "done");
+  EXPECT_EQ(waiting.readLine(1s), "echo apply Work");
+  EXPECT_EQ(waiting.readLine(1s), "done");
+  timers_.advanceBy(5s);
+  runUntil(7);
+  EXPECT_EQ(recorder_.events.back(), "gone 3");
+}
+
+// Clients that hold every connection open keep no one out: a new client takes the place of the
+// one silent the longest that waits for nothing, and is answered at once, in no time at all; when
+// every connection waits for an answer, the new one is told the agent is busy.
+TEST_F(UnixLineSocketTest, HeldOpenConnectionsMakeRoomForANewClient) {
+  serve(realPeers_, {.connections = 3});
+  auto first = connect();
+  auto second = connect();
+  auto third = connect();
+  runUntil(3);
+  first.send("early");
+  runUntil(4);
+  recorder_.served.insert(2);
+  auto newcomer = connect();
+  newcomer.send("status");
+  runUntil(7);
+  // The third was silent longest of those that wait for nothing: the first spoke since.
+  EXPECT_THAT(recorder_.events, ElementsAre("connected 1", "connected 2", "connected 3",
+                                            "line early", "gone 3", "connected 4", "line status"));
+  EXPECT_EQ(newcomer.readLine(1s), "echo status");
+  EXPECT_EQ(third.readLine(1s), std::nullopt);
+
+  recorder_.served.insert({1, 4});
+  auto turnedAway = connect();
+  runUntilReadable(turnedAway);
+  EXPECT_EQ(turnedAway.readLine(1s), "busy");
+  EXPECT_EQ(turnedAway.readLine(1s), std::nullopt);
+  EXPECT_EQ(recorder_.events.size(), 7u);
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ TEST_F(AgentTest, PutsTheWindowsBackWhenTheDisplayReturnsAndAfterWake) {
   const auto second = stowmere({"--window-system", "sim:" + world, "run"});
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_THAT(second.err, HasSubstr("already running (process " + std::to_string(agent.pid())));
+  // And so is one for the same desktop with layouts of its own: both would act on every wake.
+  const auto elsewhere =
+      runStowmere({"--data-dir", (folder / "other-data").string(), "--config-dir",
+                   (folder / "other-config").string(), "--window-system", "sim:" + world, "run"},
+                  environment());
+  EXPECT_EQ(elsewhere.exitCode, 1);
+  EXPECT_THAT(elsewhere.err,
+              HasSubstr("already running (process " + std::to_string(agent.pid())));
 
   agent.signal(SIGTERM);
   EXPECT_EQ(agent.wait(kPatience), 0) << agent.err();

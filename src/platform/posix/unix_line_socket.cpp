@@ -109,16 +109,20 @@ ListeningSocket::~ListeningSocket() {
 }
 
 LineSocketServer::LineSocketServer(MainLoop& loop, ListeningSocket socket, PeerUserChecking& peers,
-                                   std::string refusal, Limits limits)
+                                   std::string refusal, std::string busy, Limits limits,
+                                   Scheduler* timers)
     : loop_(loop),
       socket_(std::move(socket)),
       peers_(peers),
       refusal_(std::move(refusal)),
-      limits_(limits) {}
+      busy_(std::move(busy)),
+      limits_(limits),
+      timers_(timers != nullptr ? *timers : loop) {}
 
 LineSocketServer::~LineSocketServer() {
   loop_.unwatch(socket_.descriptor());
   for (auto& [client, connection] : connections_) {
+    connection.silence.cancel();
     loop_.unwatch(connection.fd);
     if (!connection.broken) flush(connection);
     ::close(connection.fd);
@@ -148,15 +152,53 @@ void LineSocketServer::accept() {
       ::close(fd);
       continue;
     }
-    if (connections_.size() >= limits_.connections) {
+    if (connections_.size() >= limits_.connections && !makeRoom()) {
+      const auto line = busy_ + "\n";
+      [[maybe_unused]] const auto sent =
+          ::send(fd, line.data(), line.size(), kNoSignal | MSG_DONTWAIT);
       ::close(fd);
       continue;
     }
     const auto client = nextClient_++;
     connections_[client].fd = fd;
     rewatch(client);
+    heard(client);
     handler_->connected(client);
   }
+}
+
+bool LineSocketServer::makeRoom() {
+  std::optional<ClientId> quietest;
+  std::uint64_t since = 0;
+  for (const auto& [client, connection] : connections_) {
+    if (handler_->serves(client)) continue;
+    if (!quietest || connection.lastLine < since) {
+      quietest = client;
+      since = connection.lastLine;
+    }
+  }
+  if (!quietest) return false;
+  drop(*quietest);
+  return true;
+}
+
+void LineSocketServer::heard(ClientId client) {
+  auto* connection = find(client);
+  if (connection == nullptr) return;
+  connection->lastLine = ++spoken_;
+  connection->silence.cancel();
+  connection->silence = timers_.postAfter(limits_.idle, [this, client] { silent(client); });
+}
+
+void LineSocketServer::silent(ClientId client) {
+  auto* connection = find(client);
+  if (connection == nullptr || connection->closing) return;
+  if (handler_->serves(client)) {
+    // It waits for an answer or follows events: looked at again after another while.
+    connection->silence = timers_.postAfter(limits_.idle, [this, client] { silent(client); });
+    return;
+  }
+  close(client);
 }
 
 void LineSocketServer::send(ClientId client, std::string_view line) {
@@ -221,7 +263,9 @@ void LineSocketServer::ready(ClientId client, short events) {
 
 void LineSocketServer::read(ClientId client) {
   char chunk[16 * 1024];
-  while (true) {
+  // A few chunks per turn: a client that writes without pause must not keep the loop from the
+  // other connections; what is left is read on its next turn.
+  for (int turn = 0; turn < 4; ++turn) {
     auto* connection = find(client);
     if (connection == nullptr || !connection->reading) return;
     const auto length = ::recv(connection->fd, chunk, sizeof chunk, MSG_DONTWAIT);
@@ -233,7 +277,10 @@ void LineSocketServer::read(ClientId client) {
     if (length == 0) {
       // The client has said all it will say; it may still wait for answers.
       connection->reading = false;
-      if (!connection->input.empty()) handler_->received(client, std::move(connection->input));
+      if (!connection->input.empty()) {
+        heard(client);
+        handler_->received(client, std::move(connection->input));
+      }
       return;
     }
     connection->input.append(chunk, static_cast<std::size_t>(length));
@@ -248,6 +295,7 @@ void LineSocketServer::read(ClientId client) {
         handler_->tooLong(client);
         return;
       }
+      heard(client);
       handler_->received(client, std::move(*line));
     }
   }
@@ -256,6 +304,7 @@ void LineSocketServer::read(ClientId client) {
 void LineSocketServer::drop(ClientId client) {
   auto* connection = find(client);
   if (connection == nullptr) return;
+  connection->silence.cancel();
   loop_.unwatch(connection->fd);
   ::close(connection->fd);
   connections_.erase(client);

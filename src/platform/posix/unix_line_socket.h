@@ -66,18 +66,30 @@ class LineSocketServer {
     virtual void tooLong(ClientId client) = 0;
     // The client hung up or could not be written to; nothing reaches it any more.
     virtual void disconnected(ClientId client) = 0;
+    // Whether the client waits for something from the handler (an answer, events it follows).
+    // Only a connection that doesn't is closed when it falls silent, or to make room for another.
+    virtual bool serves(ClientId /*client*/) const { return false; }
   };
 
   struct Limits {
     std::size_t lineBytes = 64 * 1024;
     // Output a client has not read yet; a client that falls further behind is dropped.
     std::size_t pendingBytes = 4 * 1024 * 1024;
+    // At this many connections a new one takes the place of the one silent the longest that
+    // waits for nothing; when every one waits, the new one is told `busy` and closed.
     std::size_t connections = 64;
+    // A connection that waits for nothing is closed when it has sent no complete line for this
+    // long (since it connected or since its last line): a client that holds a connection open,
+    // or never ends its line, keeps no room from others.
+    Duration idle = std::chrono::seconds(5);
   };
 
-  // `refusal` is the line sent to a connection from another user before it is closed.
+  // `refusal` is the line sent to a connection from another user before it is closed, `busy` the
+  // line sent to one that finds no room. The silence timers run on `timers` (the loop's own when
+  // none is given).
   LineSocketServer(MainLoop& loop, ListeningSocket socket, PeerUserChecking& peers,
-                   std::string refusal, Limits limits);
+                   std::string refusal, std::string busy, Limits limits,
+                   Scheduler* timers = nullptr);
   // Closes every connection (after a last attempt to send what is pending) and the socket.
   ~LineSocketServer();
   LineSocketServer(const LineSocketServer&) = delete;
@@ -98,9 +110,16 @@ class LineSocketServer {
     bool reading = true;
     bool closing = false;
     bool broken = false;
+    std::uint64_t lastLine = 0;  // the server's count of lines and connections when it last spoke
+    TaskHandle silence;
   };
 
   void accept();
+  // The connection spoke (connected, or sent a complete line): its silence is counted anew.
+  void heard(ClientId client);
+  void silent(ClientId client);
+  // Makes room for a new connection; false when every connection waits for something.
+  bool makeRoom();
   void ready(ClientId client, short events);
   // Reads what is there and hands over complete lines; false once the connection was dropped.
   void read(ClientId client);
@@ -113,7 +132,10 @@ class LineSocketServer {
   ListeningSocket socket_;
   PeerUserChecking& peers_;
   std::string refusal_;
+  std::string busy_;
   Limits limits_;
+  Scheduler& timers_;
+  std::uint64_t spoken_ = 0;
   Handler* handler_ = nullptr;
   std::map<ClientId, Connection> connections_;
   ClientId nextClient_ = 1;
