@@ -17,6 +17,12 @@ bool mayBeAlreadyApplied(AutomaticTopologyCheckReason reason) {
          reason == AutomaticTopologyCheckReason::retry;
 }
 
+// The reason a check is tried again with: a strong one stays (a wake's check still applies even
+// to the displays an automatic apply left), a weak one is a retry.
+AutomaticTopologyCheckReason retryOf(AutomaticTopologyCheckReason reason) {
+  return isStrongReason(reason) ? reason : AutomaticTopologyCheckReason::retry;
+}
+
 }  // namespace
 
 AutomaticApplyController::AutomaticApplyController(ModelContext& context,
@@ -287,17 +293,16 @@ void AutomaticApplyController::stabilizationFailed(const Check& check,
   if (resolution_.retryAttempts < resolution_.maximumRetryAttempts) {
     ++resolution_.retryAttempts;
     context_.setNotice(std::nullopt);
-    scheduleTopologyRetry(timing_.retryDelay, AutomaticTopologyCheckReason::retry);
+    scheduleTopologyRetry(timing_.retryDelay, retryOf(check.reason));
     return;
   }
   resolution_.retryAttempts = 0;
   report(AutomaticApplyReason::topologyStabilizationFailed,
          {screenCount(), milliseconds, {}, error});
-  // The notice says Stowmere will try again shortly: it does, a little later, for the same
-  // reason (a wake still applies even to the displays an automatic apply left), until the
-  // displays settle, a change of displays or the user starts another check, or automatic apply
-  // is turned off.
-  scheduleTopologyRetry(timing_.unsettledRetryDelay, check.reason);
+  // The notice says Stowmere will try again shortly: it does, a little later, the same check,
+  // until the displays settle, a change of displays or the user starts another check, or
+  // automatic apply is turned off.
+  scheduleTopologyRetry(timing_.unsettledRetryDelay, retryOf(check.reason));
 }
 
 void AutomaticApplyController::scheduleTopologyRetry(Duration delay,

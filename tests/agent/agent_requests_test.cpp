@@ -76,6 +76,15 @@ class AgentRequestsTest : public ::testing::Test {
     return copy;
   }
   const AppModelState& state() { return harness_.model->state(); }
+  // Lets virtual time pass (an automatic check waits for the displays to settle), with the
+  // background work done as it comes.
+  void run(std::chrono::milliseconds duration) {
+    for (auto passed = 0ms; passed < duration; passed += 10ms) {
+      harness_.settle();
+      harness_.scheduler.advanceBy(10ms);
+    }
+    harness_.settle();
+  }
 
   testing::ModelHarness harness_;
   RecordingClients clients_;
@@ -178,16 +187,15 @@ TEST_F(AgentRequestsTest, TheAgentFollowsChangesMadeToTheFolderByOtherPrograms) 
   EXPECT_THROW(harness_.profile("Home"), std::runtime_error);  // still settling
 
   harness_.scheduler.advanceBy(1ms);
-  harness_.settle();
   EXPECT_EQ(harness_.profile("Home").name, "Home");
+  run(3s);
   EXPECT_EQ(state().notice, testing::success("“Home” was applied automatically."));
   EXPECT_EQ(state().appliedProfileName, "Home");
 
   // A change that leaves the automatic layouts as they were applies nothing.
   other.deleteProfile(other.loadProfile("Work"));
   harness_.fileWatching.changed(folder);
-  harness_.scheduler.advanceBy(300ms);
-  harness_.settle();
+  run(3s);
   EXPECT_THROW(harness_.profile("Work"), std::runtime_error);
   EXPECT_EQ(state().notice, testing::success("“Home” was applied automatically."));
 }
@@ -417,7 +425,7 @@ TEST_F(AgentRequestsTest, MarkingALayoutAutomaticAppliesItAtOnce) {
   shuffle();
   dispatcher_->connected(1);
   dispatcher_->received(1, encodeRequest({Command::automatic, "Work", "", true}));
-  harness_.settle();
+  run(3s);
 
   const auto results = clients_.of<Result>(1);
   ASSERT_EQ(results.size(), 1u);
