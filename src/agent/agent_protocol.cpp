@@ -14,8 +14,12 @@ namespace {
 using nlohmann::json;
 namespace io = jsonio;
 
-constexpr std::array<std::string_view, 7> kCommands{"apply",  "save",   "update", "undo",
-                                                    "status", "events", "plan"};
+constexpr std::array<std::string_view, 11> kCommands{
+    "apply", "save", "update", "undo", "status", "events", "plan", "rename", "delete", "recover",
+    "auto"};
+// In the order of OutcomeClass.
+constexpr std::array<std::string_view, 5> kOutcomes{"done", "partial", "failed", "refused",
+                                                    "stopped"};
 constexpr std::array<std::string_view, 4> kKinds{"success", "warning", "failure", "info"};
 
 // Notices and report lines share their four kinds, in the same order.
@@ -76,8 +80,14 @@ Event eventFromJson(const json& value) {
 }
 
 bool namesLayout(Command command) {
-  return command == Command::apply || command == Command::save || command == Command::update ||
-         command == Command::plan;
+  return command != Command::undo && command != Command::status && command != Command::events;
+}
+
+OutcomeClass outcomeNamed(const std::string& name) {
+  for (std::size_t i = 0; i < kOutcomes.size(); ++i) {
+    if (kOutcomes[i] == name) return static_cast<OutcomeClass>(i);
+  }
+  throw DecodingError(fmt::format("“{}” is not an outcome", name));
 }
 
 PlanAnswer planFromJson(const json& value) {
@@ -114,6 +124,8 @@ std::string encodeRequest(const Request& request) {
   json document{{"version", kProtocolVersion},
                 {"command", kCommands[static_cast<std::size_t>(request.command)]}};
   if (namesLayout(request.command)) document["name"] = request.name;
+  if (request.command == Command::rename) document["newName"] = request.newName;
+  if (request.command == Command::automatic) document["on"] = request.on;
   return line(document);
 }
 
@@ -150,10 +162,17 @@ std::variant<Request, ErrorAnswer> decodeRequest(std::string_view text) {
       return malformed(localized("“{}” is not a command of the agent", command));
     request.command = static_cast<Command>(index);
     if (namesLayout(request.command)) request.name = io::requireString(document, "name");
+    if (request.command == Command::rename)
+      request.newName = io::requireString(document, "newName");
+    if (request.command == Command::automatic) request.on = io::requireBool(document, "on");
     return request;
   } catch (const DecodingError& error) {
     return malformed(error.detail());
   }
+}
+
+const char* outcomeName(OutcomeClass outcome) {
+  return kOutcomes[static_cast<std::size_t>(outcome)].data();
 }
 
 json noticeToJson(const UserNotice& notice) {
@@ -256,7 +275,7 @@ std::string encodeMessage(const Message& message) {
         } else if constexpr (std::is_same_v<T, Progress>) {
           return {{"type", "progress"}, {"label", value.label}};
         } else if constexpr (std::is_same_v<T, Result>) {
-          json document{{"type", "result"}};
+          json document{{"type", "result"}, {"outcome", outcomeName(value.outcome)}};
           if (value.notice) document["notice"] = noticeToJson(*value.notice);
           if (value.report) document["report"] = reportToJson(*value.report);
           if (value.status) document["status"] = *value.status;
@@ -286,6 +305,9 @@ Message decodeMessage(std::string_view text) {
       Result result;
       if (const auto* notice = io::findMember(document, "notice"))
         result.notice = noticeFromJson(*notice);
+      // An agent that doesn't name the outcome (an older one) gives it by its notice's kind.
+      const auto outcome = io::optionalString(document, "outcome");
+      result.outcome = outcome ? outcomeNamed(*outcome) : outcomeClassOf(result.notice);
       if (const auto* report = io::findMember(document, "report"))
         result.report = reportFromJson(*report);
       if (const auto* status = io::findMember(document, "status")) {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/command_outcome.h"
 #include "model/errors.h"
 #include "model/notice.h"
 #include "model/restore_report.h"
@@ -31,12 +32,27 @@ inline constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 inline constexpr std::size_t kMaxWaitingPerClient = 4;
 inline constexpr std::size_t kMaxWaiting = 32;
 
-// `plan` is a dry run of applying the named layout.
-enum class Command { apply, save, update, undo, status, events, plan };
+// `plan` is a dry run of applying the named layout; `remove` is "delete" and `automatic` is
+// "auto" on the wire, as on the command line.
+enum class Command {
+  apply,
+  save,
+  update,
+  undo,
+  status,
+  events,
+  plan,
+  rename,
+  remove,
+  recover,
+  automatic
+};
 
 struct Request {
   Command command = Command::status;
-  std::string name;  // the layout, for apply, save, update and plan
+  std::string name;     // the layout, for every command but undo, status and events
+  std::string newName{};  // rename: the new name
+  bool on = false;      // auto: on or off
   friend bool operator==(const Request&, const Request&) = default;
 };
 
@@ -71,10 +87,11 @@ struct PlanAnswer {
   friend bool operator==(const PlanAnswer&, const PlanAnswer&) = default;
 };
 
-// How a request ended: the notice it left, an apply's report, `status`'s document, a dry run's
-// plan.
+// How a request ended: what happened to it (done, partial, refused, stopped or failed), the
+// notice it left, an apply's report, `status`'s document, a dry run's plan.
 // (Members default to nothing, so that an answer names only what it has: `Result{.status = …}`.)
 struct Result {
+  OutcomeClass outcome = OutcomeClass::success;
   std::optional<UserNotice> notice{};
   std::optional<RestoreReport> report{};
   std::optional<nlohmann::json> status{};
@@ -121,6 +138,8 @@ std::string encodeMessage(const Message& message);
 Message decodeMessage(std::string_view line);
 
 // The JSON forms that the command line's --json output shares with the protocol.
+// "done", "partial", "failed", "refused" or "stopped".
+const char* outcomeName(OutcomeClass outcome);
 nlohmann::json noticeToJson(const UserNotice& notice);
 nlohmann::json reportToJson(const RestoreReport& report);
 // {"kind", "message"}: one line of a report, or of a dry run's plan.

@@ -18,6 +18,11 @@ std::string described(const Request& request) {
     case Command::status: return "status";
     case Command::events: return "events";
     case Command::plan: return fmt::format("dry run of “{}”", request.name);
+    case Command::rename: return fmt::format("rename “{}” to “{}”", request.name, request.newName);
+    case Command::remove: return fmt::format("delete “{}”", request.name);
+    case Command::recover: return fmt::format("recover “{}”", request.name);
+    case Command::automatic:
+      return fmt::format("automatic apply of “{}” {}", request.name, request.on ? "on" : "off");
   }
   return "";
 }
@@ -154,6 +159,14 @@ void RequestDispatcher::start(Waiting waiting) {
       case Command::apply: model_.applyProfile(model_.layoutNamed(name), done); break;
       case Command::plan: model_.planApply(model_.layoutNamed(name), done); break;
       case Command::undo: model_.undoLastLayout(done); break;
+      case Command::rename:
+        model_.renameProfile(model_.layoutNamed(name), waiting.request.newName, done);
+        break;
+      case Command::remove: model_.deleteProfile(model_.layoutNamed(name), done); break;
+      case Command::recover: model_.recoverPreviousVersion(model_.layoutNamed(name), done); break;
+      case Command::automatic:
+        model_.setAutomaticApply(model_.layoutNamed(name), waiting.request.on, done);
+        break;
       case Command::status:
       case Command::events: break;
     }
@@ -167,7 +180,7 @@ void RequestDispatcher::start(Waiting waiting) {
 void RequestDispatcher::finished(ClientId client, Command command,
                                  const CommandOutcome& outcome) {
   running_.reset();
-  Result result{.notice = outcome.notice, .report = outcome.report};
+  Result result{.outcome = outcome.outcomeClass, .notice = outcome.notice, .report = outcome.report};
   if (command == Command::plan && outcome.plan)
     result.plan = planAnswer(*outcome.plan, model_.displayNaming());
   answer(client, result);

@@ -39,12 +39,47 @@ AppModel::AppModel(const AppModelCollaborators& collaborators, bool runsAutomati
   setup_.reportAppOpened();
 }
 
-AppModel::~AppModel() = default;
-
 void AppModel::refreshStatus(CommandCompletion done) {
   if (!context_.state.isBusy) refresh();
   complete(done, {});
 }
+
+namespace {
+
+// How long the layout folder must be quiet before it is read again: a sync tool or a copy
+// writes several files in a row.
+constexpr Duration kLayoutFolderSettle = std::chrono::milliseconds(300);
+
+// The automatic layouts by name with the displays each is applied on.
+std::set<std::pair<std::string, std::string>> automaticLayouts(
+    const std::vector<StowmereProfile>& profiles) {
+  std::set<std::pair<std::string, std::string>> found;
+  for (const auto& profile : profiles) {
+    if (profile.autoRestoreEnabled) found.emplace(profile.name, profile.displaySignature());
+  }
+  return found;
+}
+
+}  // namespace
+
+void AppModel::layoutFolderChanged() {
+  folderFollowing_.cancel();
+  folderFollowing_ = context_.services.mainLoop.postAfter(
+      kLayoutFolderSettle, context_.whileAlive([this] { followLayoutFolder(); }));
+}
+
+void AppModel::followLayoutFolder() {
+  // An operation reads the folder when it ends; the change is looked at once it has.
+  if (context_.state.isBusy) return layoutFolderChanged();
+  const auto before = automaticLayouts(context_.state.profiles);
+  refresh();
+  if (automaticLayouts(context_.state.profiles) != before && context_.state.automationEnabled) {
+    checks_.resetRetryAttempts();
+    checks_.request(AutomaticTopologyCheckReason::configurationChanged);
+  }
+}
+
+AppModel::~AppModel() = default;
 
 void AppModel::dismissNotice() {
   context_.setNotice(std::nullopt);

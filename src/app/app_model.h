@@ -134,6 +134,10 @@ class AppModel {
   void handleResume() { checks_.resume(); }
   // The panel's dismiss button on the notice card.
   void dismissNotice();
+  // Another program changed the layout folder: once it has been quiet for a moment and no
+  // operation runs, the layouts are read again, and when that changed which layouts are applied
+  // automatically (or on which displays), the configuration-changed check runs.
+  void layoutFolderChanged();
 
   // Internal state the automatic checks and tests look at.
   bool pendingTopologyCheck() const { return checks_.pending(); }
@@ -158,6 +162,9 @@ class AppModel {
 
  private:
   void configureRuntimeServices();
+  void followLayoutFolder();
+
+  TaskHandle folderFollowing_;
 
   ModelContext context_;
   TelemetryObserver telemetry_;

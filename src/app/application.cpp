@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <fmt/format.h>
+
 #include "app/composition.h"
 #include "platform/locations.h"
 #include "storage/profile_store.h"
@@ -140,6 +142,7 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
   if (profilesFolder.empty()) {
     profilesFolder = defaultProfilesDirectory(platform.environment, nativeLocationConvention());
   }
+  const auto layoutFolder = profilesFolder;
   runtime_ = std::make_unique<ApplicationRuntime>(configuration_, choice_, platform,
                                                   system.accessibility, std::move(profilesFolder));
 
@@ -156,6 +159,18 @@ StowmereApplication::StowmereApplication(ApplicationConfiguration configuration,
                                                    system.preferences, platform.mainLoop,
                                                    system.softwareUpdates);
   updates_->start([this] { return model_ == nullptr || model_->state().isBusy; });
+
+  // The agent follows what other programs do to the layout folder (a file copied in, a sync
+  // tool, a command that ran beside it), so its layouts are never stale.
+  if (configuration_.runsAsAgent && model_->hasProfileStore()) {
+    try {
+      layoutFolderWatch_ = platform.fileWatching.watchFolder(
+          layoutFolder, [model = model_.get()] { model->layoutFolderChanged(); });
+    } catch (const std::exception& error) {
+      // Without the watch the agent still reads the folder again before each request.
+      logging.error("Agent", fmt::format("The layout folder can’t be watched: {}", error.what()));
+    }
+  }
 }
 
 StowmereApplication::~StowmereApplication() = default;

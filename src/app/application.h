@@ -14,6 +14,7 @@
 
 #include "app/app_model.h"
 #include "app/window_system_backends.h"
+#include "platform/file_watching.h"
 #include "platform/logging.h"
 #include "platform/platform_services.h"
 #include "updates/app_update_controller.h"
@@ -109,6 +110,9 @@ class StowmereApplication {
   std::unique_ptr<AppModel> model_;
   // After the model: it asks the model whether it is busy, so it goes first.
   std::unique_ptr<AppUpdateController> updates_;
+  // The agent's watch on the layout folder, which other programs change too; ends before the
+  // model.
+  FileWatch layoutFolderWatch_;
 };
 
 }  // namespace stowmere

@@ -37,12 +37,13 @@ ApplyController::ApplyController(ModelContext& context, TelemetryObserver& telem
 
 std::optional<CommandOutcome> ApplyController::refusalToApply() {
   auto& state = context_.state;
-  if (state.isBusy) return CommandOutcome{};
-  if (auto refusal = setup_.spaceOrderRefusal()) return outcomeOf(std::move(refusal));
+  if (state.isBusy) return refusedWhileBusy();
+  if (auto refusal = setup_.spaceOrderRefusal())
+    return outcomeOf(std::move(refusal), OutcomeClass::refused);
   const auto& runtime = context_.runtime;
   const bool trusted = context_.services.accessibility.isProcessTrusted();
   state.accessibilityTrusted = runtime.backend.spaceCreator != nullptr && trusted;
-  if (!trusted) return outcomeOf(setup_.requestAccessibilityAccess());
+  if (!trusted) return outcomeOf(setup_.requestAccessibilityAccess(), OutcomeClass::refused);
   // Trusted, but with no window system to act on: asking for access again would show nothing.
   if (runtime.backend.spaceCreator == nullptr || runtime.restoreEngine == nullptr) {
     auto shown = context_.failureNotice(windowsUnmanageableMessage());
@@ -94,9 +95,10 @@ void ApplyController::planApply(StowmereProfile layout, CommandCompletion done) 
             current.busyLabel.reset();
             CommandOutcome result;
             if (!outcome.succeeded()) {
-              result = outcomeOf(isCancellation(outcome.error())
-                                     ? context_.notice(UserNotice::Kind::info, stoppedMessage())
-                                     : context_.failureNotice(describeFailure(outcome.error())));
+              result = isCancellation(outcome.error())
+                           ? outcomeOf(context_.notice(UserNotice::Kind::info, stoppedMessage()),
+                                       OutcomeClass::stopped)
+                           : outcomeOf(context_.failureNotice(describeFailure(outcome.error())));
             } else {
               const auto& plan = outcome.get();
               const auto notPlaced = plan.notPlacedCount();
@@ -214,8 +216,14 @@ void ApplyController::finishApply(const ApplyRun& run, ApplyOutcome outcome) {
       // Stopped by a change of displays, the check that comes next speaks for the displays; the
       // one who asked for the apply still learns that it stopped.
       const UserNotice stopped{UserNotice::Kind::info, stoppedMessage()};
-      if (!checks_.pending()) context_.setNotice(stopped);
-      result = outcomeOf(stopped);
+      if (!checks_.pending()) {
+        context_.setNotice(stopped);
+      } else if (run.automatic) {
+        // Not silent: its followers learn that it ended, and that the check pending decides next.
+        checks_.applyStoppedByDisplayChange(
+            static_cast<std::int64_t>(run.profile.displayUUIDs().size()));
+      }
+      result = outcomeOf(stopped, OutcomeClass::stopped);
     } else {
       const auto code = run.telemetry->failed(outcome.error, now);
       auto shown =
@@ -280,13 +288,14 @@ void ApplyController::cancelActiveRestore(const std::shared_ptr<RestoreCancellat
 
 void ApplyController::undoLastLayout(CommandCompletion done) {
   auto& state = context_.state;
-  if (state.isBusy) return complete(done, {});
+  if (state.isBusy) return complete(done, refusedWhileBusy());
   if (!state.undoSnapshot)
     return complete(done, outcomeOf(UserNotice{UserNotice::Kind::failure, nothingToUndoMessage()}));
-  if (context_.runtime.restoreEngine == nullptr) return complete(done, {});
+  if (context_.runtime.restoreEngine == nullptr) return complete(done, refusedWhileBusy());
   if (context_.runtime.backend.spaceCreator == nullptr ||
       !context_.services.accessibility.isProcessTrusted()) {
-    return complete(done, outcomeOf(setup_.requestAccessibilityAccess()));
+    return complete(done,
+                    outcomeOf(setup_.requestAccessibilityAccess(), OutcomeClass::refused));
   }
   checks_.dropRunningCheck();
   checks_.cancelRetry();

@@ -17,6 +17,12 @@ bool mayBeAlreadyApplied(AutomaticTopologyCheckReason reason) {
          reason == AutomaticTopologyCheckReason::retry;
 }
 
+// The reason a check is tried again with: a strong one stays (a wake's check still applies even
+// to the displays an automatic apply left), a weak one is a retry.
+AutomaticTopologyCheckReason retryOf(AutomaticTopologyCheckReason reason) {
+  return isStrongReason(reason) ? reason : AutomaticTopologyCheckReason::retry;
+}
+
 }  // namespace
 
 AutomaticApplyController::AutomaticApplyController(ModelContext& context,
@@ -266,7 +272,7 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
     case AutomaticProfileResolution::Kind::retry:
       // More displays may still be arriving: look again shortly, silently.
       context_.setNotice(std::nullopt);
-      scheduleTopologyRetry();
+      scheduleTopologyRetry(timing_.retryDelay, AutomaticTopologyCheckReason::retry);
       return;
     case AutomaticProfileResolution::Kind::unmatched:
       report(AutomaticApplyReason::noMatchingLayout, grounds);
@@ -275,7 +281,8 @@ void AutomaticApplyController::decide(const Check& check, const DisplayTopologyR
   }
 }
 
-void AutomaticApplyController::stabilizationFailed(const Check&, const std::exception_ptr& error,
+void AutomaticApplyController::stabilizationFailed(const Check& check,
+                                                   const std::exception_ptr& error,
                                                    std::int64_t milliseconds) {
   if (!context_.state.automationEnabled) {
     report(AutomaticApplyReason::automationDisabled, {screenCount(), milliseconds});
@@ -286,19 +293,29 @@ void AutomaticApplyController::stabilizationFailed(const Check&, const std::exce
   if (resolution_.retryAttempts < resolution_.maximumRetryAttempts) {
     ++resolution_.retryAttempts;
     context_.setNotice(std::nullopt);
-    scheduleTopologyRetry();
+    scheduleTopologyRetry(timing_.retryDelay, retryOf(check.reason));
     return;
   }
   resolution_.retryAttempts = 0;
   report(AutomaticApplyReason::topologyStabilizationFailed,
          {screenCount(), milliseconds, {}, error});
+  // The notice says Stowmere will try again shortly: it does, a little later, the same check,
+  // until the displays settle, a change of displays or the user starts another check, or
+  // automatic apply is turned off.
+  scheduleTopologyRetry(timing_.unsettledRetryDelay, retryOf(check.reason));
 }
 
-void AutomaticApplyController::scheduleTopologyRetry() {
+void AutomaticApplyController::scheduleTopologyRetry(Duration delay,
+                                                     AutomaticTopologyCheckReason reason) {
   cancelRetry();
-  retryTask_ = context_.services.mainLoop.postAfter(timing_.retryDelay, context_.whileAlive([this] {
-    if (context_.state.automationEnabled) request(AutomaticTopologyCheckReason::retry);
-  }));
+  retryTask_ =
+      context_.services.mainLoop.postAfter(delay, context_.whileAlive([this, reason] {
+        if (context_.state.automationEnabled) request(reason);
+      }));
+}
+
+void AutomaticApplyController::applyStoppedByDisplayChange(std::int64_t displayCount) {
+  report(AutomaticApplyReason::applyStoppedByDisplayChange, {displayCount, std::nullopt});
 }
 
 void AutomaticApplyController::handleStableDisplays(const std::set<std::string>& displays) {

@@ -35,6 +35,8 @@ struct AutomaticApplyTiming {
   Duration topologyDebounce = std::chrono::milliseconds(300);
   Duration resumeDebounce = std::chrono::seconds(1);
   Duration retryDelay = std::chrono::milliseconds(800);
+  // After displays that never settled were reported, the next try.
+  Duration unsettledRetryDelay = std::chrono::seconds(10);
 };
 
 class AutomaticApplyController {
@@ -77,6 +79,9 @@ class AutomaticApplyController {
   void dropRunningCheck();
   void cancelRetry();
   void resetRetryAttempts() { resolution_.retryAttempts = 0; }
+  // The automatic apply the checks started was stopped by a change of displays before it
+  // finished: reported as a deferral to the check that is pending.
+  void applyStoppedByDisplayChange(std::int64_t displayCount);
   void noteAppliedSignature(std::string signature) { lastAppliedSignature_ = std::move(signature); }
   // Notifications were switched: off drops the owed outcome notification; on counts display
   // changes from the displays connected now.
@@ -116,7 +121,7 @@ class AutomaticApplyController {
   void decide(const Check& check, const DisplayTopologyReading& reading, std::int64_t milliseconds);
   void stabilizationFailed(const Check& check, const std::exception_ptr& error,
                            std::int64_t milliseconds);
-  void scheduleTopologyRetry();
+  void scheduleTopologyRetry(Duration delay, AutomaticTopologyCheckReason reason);
   void handleStableDisplays(const std::set<std::string>& displays);
   void deliverOutcomeNotification(const std::string& title, const std::string& body);
   void setInProgress(bool inProgress);

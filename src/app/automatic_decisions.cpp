@@ -19,7 +19,7 @@ struct DecisionRow {
 };
 
 // The table, in the enumeration's order.
-constexpr std::array<DecisionRow, 9> kDecisions{{
+constexpr std::array<DecisionRow, 10> kDecisions{{
     {AutomaticApplyReason::matchedProfile, AutomaticApplyResult::started, "matched_profile",
      false},
     {AutomaticApplyReason::operationInProgress, AutomaticApplyResult::deferred,
@@ -38,6 +38,8 @@ constexpr std::array<DecisionRow, 9> kDecisions{{
      "window_system_unavailable", true},
     {AutomaticApplyReason::topologyStabilizationFailed, AutomaticApplyResult::skipped,
      "topology_stabilization_failed", true},
+    {AutomaticApplyReason::applyStoppedByDisplayChange, AutomaticApplyResult::deferred,
+     "apply_stopped_by_display_change", false},
 }};
 
 const DecisionRow& rowOf(AutomaticApplyReason reason) {
@@ -75,6 +77,8 @@ DecisionTelling tellingOf(AutomaticApplyReason reason, const DecisionFacts& fact
   switch (reason) {
     case AutomaticApplyReason::matchedProfile:
     case AutomaticApplyReason::operationInProgress:
+    // The check that follows speaks for the new displays.
+    case AutomaticApplyReason::applyStoppedByDisplayChange:
     case AutomaticApplyReason::automationDisabled:
     case AutomaticApplyReason::alreadyApplied: return {};
     case AutomaticApplyReason::spaceOrderUnstable:

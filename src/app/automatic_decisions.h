@@ -26,7 +26,8 @@ enum class AutomaticApplyReason {
   accessibilityPermissionMissing,  // windows can't be moved
   noMatchingLayout,                // no automatic layout for these displays
   windowSystemUnavailable,         // no window system to act on
-  topologyStabilizationFailed,     // the displays never settled
+  topologyStabilizationFailed,     // the displays never settled (tried again a little later)
+  applyStoppedByDisplayChange,     // deferred: the apply it started was stopped; a check follows
 };
 
 struct AutomaticApplyDecision {

@@ -16,9 +16,11 @@
 
 namespace stowmere {
 
-// What the outcome means for a caller that ends with it (the command line's exit status): a
-// failure, a warning (a partial apply), or otherwise a success.
-enum class OutcomeClass { success, warning, failure };
+// What the outcome means for a caller that ends with it (the command line's exit status): done,
+// partly done (a partial apply, a dry run that would leave windows unplaced), refused before it
+// started (another operation runs, a setup condition is not met), stopped before it finished (a
+// change of displays, the agent ending), or failed.
+enum class OutcomeClass { success, warning, failure, refused, stopped };
 
 struct CommandOutcome {
   // What the command has to say: the notice it showed, or, for a refusal the views never show
@@ -49,6 +51,16 @@ inline CommandOutcome outcomeOf(std::optional<UserNotice> notice) {
   const auto outcomeClass = outcomeClassOf(notice);
   return {std::move(notice), std::nullopt, std::nullopt, outcomeClass};
 }
+
+// An outcome of its notice with the class it has whatever the notice's kind (a refusal shown as
+// a warning or as information, a stop shown as information).
+inline CommandOutcome outcomeOf(std::optional<UserNotice> notice, OutcomeClass outcomeClass) {
+  return {std::move(notice), std::nullopt, std::nullopt, outcomeClass};
+}
+
+// A command refused because another operation runs: the views show nothing (their buttons are
+// disabled meanwhile); whoever asked learns that nothing was done.
+inline CommandOutcome refusedWhileBusy() { return outcomeOf(std::nullopt, OutcomeClass::refused); }
 
 // Called once with a command's outcome; may be empty (nobody asked).
 using CommandCompletion = std::function<void(const CommandOutcome&)>;

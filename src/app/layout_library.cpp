@@ -31,13 +31,13 @@ void LayoutLibrary::setProfileName(std::string name) {
 
 bool LayoutLibrary::beginCapture(const std::string& busyLabel, const CommandCompletion& done) {
   if (auto refusal = setup_.spaceOrderRefusal()) {
-    complete(done, outcomeOf(std::move(refusal)));
+    complete(done, outcomeOf(std::move(refusal), OutcomeClass::refused));
     return false;
   }
   auto& state = context_.state;
   const auto& runtime = context_.runtime;
   if (state.isBusy || runtime.captureService == nullptr || runtime.profileStore == nullptr) {
-    complete(done, {});
+    complete(done, refusedWhileBusy());
     return false;
   }
   state.isBusy = true;
@@ -126,7 +126,8 @@ void LayoutLibrary::updateProfile(StowmereProfile layout, CommandCompletion done
 
 void LayoutLibrary::renameProfile(StowmereProfile layout, const std::string& newName,
                                   CommandCompletion done) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr)
+    return complete(done, refusedWhileBusy());
   if (auto failure = storeCall(telemetryOperations::renameLayout,
                                [&](ProfileStoring& store) { store.rename(layout, newName); }))
     return complete(done, outcomeOf(std::move(failure)));
@@ -141,7 +142,8 @@ void LayoutLibrary::renameProfile(StowmereProfile layout, const std::string& new
 }
 
 void LayoutLibrary::deleteProfile(StowmereProfile layout, CommandCompletion done) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr)
+    return complete(done, refusedWhileBusy());
   if (auto failure = storeCall(telemetryOperations::deleteLayout,
                                [&](ProfileStoring& store) { store.deleteProfile(layout); }))
     return complete(done, outcomeOf(std::move(failure)));
@@ -153,7 +155,8 @@ void LayoutLibrary::deleteProfile(StowmereProfile layout, CommandCompletion done
 }
 
 void LayoutLibrary::recoverPreviousVersion(StowmereProfile layout, CommandCompletion done) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr)
+    return complete(done, refusedWhileBusy());
   StowmereProfile recovered;
   // Recovering reports no failure to telemetry: the failures it meets are the user's files.
   if (auto failure = storeCall(std::nullopt, [&](ProfileStoring& store) {
@@ -173,9 +176,11 @@ void LayoutLibrary::recoverPreviousVersion(StowmereProfile layout, CommandComple
 }
 
 void LayoutLibrary::setAutomaticApply(StowmereProfile layout, bool on, CommandCompletion done) {
-  if (context_.state.isBusy || context_.runtime.profileStore == nullptr) return complete(done, {});
+  if (context_.state.isBusy || context_.runtime.profileStore == nullptr)
+    return complete(done, refusedWhileBusy());
   if (on) {
-    if (auto refusal = setup_.spaceOrderRefusal()) return complete(done, outcomeOf(refusal));
+    if (auto refusal = setup_.spaceOrderRefusal())
+      return complete(done, outcomeOf(refusal, OutcomeClass::refused));
   }
   if (auto failure = storeCall(telemetryOperations::configureAutomaticApply, [&](ProfileStoring& store) {
         store.setAutoRestoreEnabled(layout, on);

@@ -92,11 +92,13 @@ void SetupController::reportAppOpened() {
                        static_cast<std::int64_t>(context_.state.profiles.size()));
 }
 
-void SetupController::writeBoolean(std::string_view key, bool value) {
+bool SetupController::writeBoolean(std::string_view key, bool value) {
   try {
     context_.services.preferences.setValue(key, value);
+    return true;
   } catch (const Failure& failure) {
     context_.failureNotice(failure.errorDescription());
+    return false;
   }
 }
 
@@ -193,13 +195,14 @@ std::optional<UserNotice> SetupController::spaceOrderRefusal() {
 
 void SetupController::setAutomationEnabled(bool on) {
   context_.state.automationEnabled = on;
-  writeBoolean(preferenceKeys::automaticDisplayRestoreEnabled, on);
+  // A setting that couldn't be kept holds until the app quits; its failure stays on show.
+  const bool kept = writeBoolean(preferenceKeys::automaticDisplayRestoreEnabled, on);
   checks_.resetRetryAttempts();
   if (on) {
     checks_.request(AutomaticTopologyCheckReason::configurationChanged);
   } else {
     checks_.dropRunningCheck();
-    context_.notice(UserNotice::Kind::info, localized("Automatic apply is off."));
+    if (kept) context_.notice(UserNotice::Kind::info, localized("Automatic apply is off."));
   }
   context_.changed();
 }

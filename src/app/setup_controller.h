@@ -62,7 +62,8 @@ class SetupController {
   void reportAppOpened();
 
  private:
-  void writeBoolean(std::string_view key, bool value);
+  // Whether the value was kept; a failure is shown as the notice.
+  bool writeBoolean(std::string_view key, bool value);
   void storeOnboardingStep(StowmereOnboardingStep step);
   // The connected displays' UUIDs and names into the state.
   void readConnectedDisplays();

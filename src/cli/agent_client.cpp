@@ -80,6 +80,12 @@ ExitStatus awaitResult(const CommandContext& context, LineSocketClient& socket,
     } else if (const auto* result = std::get_if<agent::Result>(&message)) {
       return print(*result);
     } else if (const auto* error = std::get_if<agent::ErrorAnswer>(&message)) {
+      // Turned away before it ran (the agent is ending, or has too much to do): nothing was done.
+      if (error->code == "stopping" || error->code == "busy") {
+        return printOutcome(context, outcomeOf(UserNotice{UserNotice::Kind::warning,
+                                                          error->message},
+                                               OutcomeClass::refused));
+      }
       return reportFailure(context, error->message);
     }
   }
@@ -129,7 +135,7 @@ ExitStatus followEvents(const CommandContext& context) {
 
 ExitStatus undo(const CommandContext& context) {
   const auto print = [&](const agent::Result& result) {
-    return printOutcome(context, result.notice);
+    return printOutcome(context, outcomeOf(result.notice, result.outcome));
   };
   if (const auto status = throughAgent(context, {agent::Command::undo, {}}, print)) return *status;
   return reportFailure(context,

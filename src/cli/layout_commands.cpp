@@ -46,7 +46,7 @@ ExitStatus printApplied(const CommandContext& context, const CommandOutcome& out
 
 // An agent's answer as the outcome it reports.
 CommandOutcome outcomeOfAnswer(const agent::Result& result) {
-  auto outcome = outcomeOf(result.notice);
+  auto outcome = outcomeOf(result.notice, result.outcome);
   outcome.report = result.report;
   return outcome;
 }
@@ -61,28 +61,34 @@ ExitStatus routed(const CommandContext& context, const agent::Request& request,
 }
 
 std::function<ExitStatus(const agent::Result&)> printingNotice(const CommandContext& context) {
-  return [&context](const agent::Result& result) { return printOutcome(context, result.notice); };
+  return [&context](const agent::Result& result) {
+    return printOutcome(context, outcomeOfAnswer(result));
+  };
 }
 
 // A dry run's result: with --json the plan in the object beside the notice, otherwise its lines
 // before the notice. Printed the same whether the agent planned or this process did.
-ExitStatus printPlanned(const CommandContext& context, const std::optional<UserNotice>& notice,
+ExitStatus printPlanned(const CommandContext& context, const CommandOutcome& outcome,
                         const std::optional<agent::PlanAnswer>& plan) {
   nlohmann::json extra = nlohmann::json::object();
   if (plan && context.options.json) extra["plan"] = plan->document;
   if (plan && !context.options.json) {
     for (const auto& line : plan->lines) context.streams.out << line << '\n';
   }
-  return printOutcome(context, notice, std::move(extra));
+  return printOutcome(context, outcome, std::move(extra));
 }
 
-// A command on the stored layouts, in-process: the outcome of the model's command, printed.
-ExitStatus onStoredLayouts(const CommandContext& context,
+// A command on the stored layouts: through the running agent when there is one, so that its
+// model stays right and no change of it races another; otherwise in-process, the outcome of the
+// model's command printed.
+ExitStatus onStoredLayouts(const CommandContext& context, const agent::Request& request,
                            const std::function<void(ModelSession&, CommandCompletion)>& command) {
-  return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
-    return printOutcome(context, session.run([&](CommandCompletion done) {
-      command(session, std::move(done));
-    }));
+  return routed(context, request, printingNotice(context), [&] {
+    return inSession(context, WindowSystemNeed::storeOnly, [&](ModelSession& session) {
+      return printOutcome(context, session.run([&](CommandCompletion done) {
+        command(session, std::move(done));
+      }));
+    });
   });
 }
 
@@ -113,7 +119,7 @@ ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments
     // Through the agent too: it plans on the windows as they are once its running operation has
     // ended, and names the displays as it knows them.
     const auto printPlan = [&](const agent::Result& result) {
-      return printPlanned(context, result.notice, result.plan);
+      return printPlanned(context, outcomeOfAnswer(result), result.plan);
     };
     return routed(context, {agent::Command::plan, arguments.name}, printPlan, [&] {
       return inSession(context, WindowSystemNeed::required, [&](ModelSession& session) {
@@ -123,7 +129,7 @@ ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments
         });
         std::optional<agent::PlanAnswer> plan;
         if (outcome.plan) plan = agent::planAnswer(*outcome.plan, session.model().displayNaming());
-        return printPlanned(context, outcome.notice, plan);
+        return printPlanned(context, outcome, plan);
       });
     });
   }
@@ -141,26 +147,30 @@ ExitStatus apply(const CommandContext& context, const LayoutArguments& arguments
 }
 
 ExitStatus rename(const CommandContext& context, const LayoutArguments& arguments) {
-  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+  agent::Request request{agent::Command::rename, arguments.name};
+  request.newName = arguments.newName;
+  return onStoredLayouts(context, request, [&](ModelSession& session, CommandCompletion done) {
     session.model().renameProfile(session.layoutNamed(arguments.name), arguments.newName,
                                   std::move(done));
   });
 }
 
 ExitStatus remove(const CommandContext& context, const LayoutArguments& arguments) {
-  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+  return onStoredLayouts(context, {agent::Command::remove, arguments.name}, [&](ModelSession& session, CommandCompletion done) {
     session.model().deleteProfile(session.layoutNamed(arguments.name), std::move(done));
   });
 }
 
 ExitStatus recover(const CommandContext& context, const LayoutArguments& arguments) {
-  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+  return onStoredLayouts(context, {agent::Command::recover, arguments.name}, [&](ModelSession& session, CommandCompletion done) {
     session.model().recoverPreviousVersion(session.layoutNamed(arguments.name), std::move(done));
   });
 }
 
 ExitStatus automatic(const CommandContext& context, const LayoutArguments& arguments) {
-  return onStoredLayouts(context, [&](ModelSession& session, CommandCompletion done) {
+  agent::Request request{agent::Command::automatic, arguments.name};
+  request.on = arguments.onOff == "on";
+  return onStoredLayouts(context, request, [&](ModelSession& session, CommandCompletion done) {
     session.model().setAutomaticApply(session.layoutNamed(arguments.name),
                                       arguments.onOff == "on", std::move(done));
   });

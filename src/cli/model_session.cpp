@@ -3,6 +3,7 @@
 #include "agent/agent_protocol.h"
 #include "agent/agent_shutdown.h"
 #include "model/errors.h"
+#include "model/localization.h"
 #include "model/profile_name.h"
 
 namespace stowmere::cli {
@@ -12,10 +13,19 @@ namespace {
 ExitStatus exitStatusOf(OutcomeClass outcomeClass) {
   switch (outcomeClass) {
     case OutcomeClass::failure: return ExitStatus::failure;
-    case OutcomeClass::warning: return ExitStatus::warning;
+    case OutcomeClass::warning:
+    case OutcomeClass::refused: return ExitStatus::warning;
+    case OutcomeClass::stopped: return ExitStatus::stopped;
     case OutcomeClass::success: return ExitStatus::success;
   }
-  return ExitStatus::success;
+  return ExitStatus::failure;
+}
+
+// What a refusal that has nothing to show in the views tells the one who asked.
+UserNotice busyRefusalNotice() {
+  return {UserNotice::Kind::warning,
+          localized("Nothing was done: Stowmere is busy with another operation. Try again when it "
+                    "has finished.")};
 }
 
 // Why the session can't run the command: the reason the model gives.
@@ -28,7 +38,8 @@ class SessionError final : public DescribedFailure {
 
 ExitStatus reportFailure(const CommandContext& context, const std::string& message) {
   if (context.options.json) {
-    context.streams.out << nlohmann::json{{"notice", agent::noticeToJson(
+    context.streams.out << nlohmann::json{{"outcome", agent::outcomeName(OutcomeClass::failure)},
+                                          {"notice", agent::noticeToJson(
                                                          {UserNotice::Kind::failure, message})}}
                                .dump(2)
                         << '\n';
@@ -118,15 +129,12 @@ CommandOutcome ModelSession::run(const std::function<void(CommandCompletion)>& c
   return outcome.value_or(CommandOutcome{});
 }
 
-ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
-                        nlohmann::json extra) {
-  return printOutcome(context, outcomeOf(notice), std::move(extra));
-}
-
 ExitStatus printOutcome(const CommandContext& context, const CommandOutcome& outcome,
                         nlohmann::json extra) {
-  const auto& notice = outcome.notice;
+  auto notice = outcome.notice;
+  if (!notice && outcome.outcomeClass == OutcomeClass::refused) notice = busyRefusalNotice();
   if (context.options.json) {
+    extra["outcome"] = agent::outcomeName(outcome.outcomeClass);
     if (notice) extra["notice"] = agent::noticeToJson(*notice);
     // A window title that isn't UTF-8 (X11's legacy WM_NAME) is replaced, not a crash.
     context.streams.out << extra.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)

@@ -72,12 +72,11 @@ ExitStatus inSession(const CommandContext& context, WindowSystemNeed need,
                      const std::function<ExitStatus(ModelSession&)>& command,
                      bool runsAgent = false, const ServiceReplacements& replacements = {});
 
-// Prints a command's notice (human: on stdout, a failure on stderr; --json: one object with
-// `notice` and the extra members) and returns the exit status its class means. In-process and
-// through the agent alike (an agent's answer is its notice, whose kind gives the class).
+// Prints a command's outcome (human: its notice on stdout, a failure on stderr; --json: always
+// one object with `outcome`, `notice` when there is one, and the extra members) and returns the
+// exit status its class means. In-process and through the agent alike (an agent's answer names
+// its outcome). A refusal with nothing to show says that nothing was done.
 ExitStatus printOutcome(const CommandContext& context, const CommandOutcome& outcome,
-                        nlohmann::json extra = nlohmann::json::object());
-ExitStatus printOutcome(const CommandContext& context, const std::optional<UserNotice>& notice,
                         nlohmann::json extra = nlohmann::json::object());
 
 // The layout folder the options name, for the one-agent-per-folder rule and the agent's socket.

@@ -82,9 +82,12 @@ PostHogProductTelemetry::PostHogProductTelemetry(TelemetrySDK& sdk,
 PostHogProductTelemetry::~PostHogProductTelemetry() {
   std::lock_guard lock(state_->collectionStateLock);
   state_->collectionEnabled = false;
-  // Close first: an upload the quit command's flush started may still finish.
-  sdk_.close();
+  // An upload the quit command's flush started may still finish, within a short grace; then
+  // revoking the lease cancels its transfer, so closing (which waits for the upload to end)
+  // never holds the quit for the transfer's own timeouts (20 s).
+  sdk_.awaitUpload(kUploadGraceAtEnd);
   if (state_->transportLease) leases_.revoke(*state_->transportLease);
+  sdk_.close();
   state_->transportLease.reset();
 }
 

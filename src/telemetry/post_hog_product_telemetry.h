@@ -8,6 +8,7 @@
 // answer with a support code ("PK-" and six characters) that names the report to the support team
 // without naming the user.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +50,10 @@ std::string newSupportCode();
 
 class PostHogProductTelemetry final : public ProductTelemetryServicing {
  public:
+  // How long its end waits for an upload in flight before cancelling it: quitting never waits
+  // more than a second for telemetry, the cancelled transfer's unwinding included.
+  static constexpr std::chrono::milliseconds kUploadGraceAtEnd{500};
+
   // `purgePendingData` deletes the client's unsent data for this project; its failures are
   // ignored (a folder reached through a symbolic link is left alone).
   PostHogProductTelemetry(TelemetrySDK& sdk, ProductTelemetryConfiguration configuration,

@@ -210,6 +210,17 @@ void PostHogTelemetrySDK::close() {
   session->queue.reset();
 }
 
+void PostHogTelemetrySDK::awaitUpload(std::chrono::milliseconds patience) {
+  std::shared_ptr<Session> session;
+  {
+    std::lock_guard lock(mutex_);
+    session = session_;
+  }
+  if (!session) return;
+  std::unique_lock lock(session->mutex);
+  session->uploadEnded.wait_for(lock, patience, [&] { return !session->uploading; });
+}
+
 void PostHogTelemetrySDK::capture(std::string_view event, const nlohmann::json& properties) {
   std::shared_ptr<Session> session;
   {

@@ -60,6 +60,7 @@ class PostHogTelemetrySDK final : public TelemetrySDK {
                         const nlohmann::json& properties) override;
   void addExceptionStep(std::string_view message, const nlohmann::json& properties) override;
   void flush() override;
+  void awaitUpload(std::chrono::milliseconds patience) override;
 
   struct Session;
 

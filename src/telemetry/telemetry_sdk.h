@@ -4,6 +4,7 @@
 // close it, capture an event or an error report, keep operation steps for later error reports,
 // and upload now.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,8 @@ class TelemetrySDK {
   virtual void addExceptionStep(std::string_view message, const nlohmann::json& properties) = 0;
   // Uploads what is queued now instead of at the next interval.
   virtual void flush() = 0;
+  // Waits at most `patience` for an upload in flight to end (the one a quit's flush started).
+  virtual void awaitUpload(std::chrono::milliseconds patience) = 0;
 };
 
 }  // namespace stowmere

@@ -15,7 +15,10 @@ TEST(AgentProtocolTest, RequestsSurviveTheirEncoding) {
   for (const auto& request :
        {Request{Command::apply, "Work"}, Request{Command::save, "Désk “1”\n"},
         Request{Command::update, "Home"}, Request{Command::undo, ""}, Request{Command::status, ""},
-        Request{Command::events, ""}, Request{Command::plan, "Work"}}) {
+        Request{Command::events, ""}, Request{Command::plan, "Work"},
+        Request{Command::rename, "Work", "Office"}, Request{Command::remove, "Work"},
+        Request{Command::recover, "Work"}, Request{Command::automatic, "Work", "", true},
+        Request{Command::automatic, "Work", "", false}}) {
     const auto line = encodeRequest(request);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     const auto decoded = decodeRequest(line);
@@ -52,7 +55,13 @@ TEST(AgentProtocolTest, LinesThatAreNoRequestGetAnErrorAnswer) {
       {R"({"version": 1.5, "command": "status"})", "malformed", "“version” should be"},
       {R"({"version": 2})", "malformed", "“command” is missing"},
       {R"({"version": 2, "command": 3})", "malformed", "“command” should be"},
-      {R"({"version": 2, "command": "rename"})", "malformed", "“rename” is not a command"},
+      {R"({"version": 2, "command": "move"})", "malformed", "“move” is not a command"},
+      {R"({"version": 2, "command": "rename", "name": "Work"})", "malformed",
+       "“newName” is missing"},
+      {R"({"version": 2, "command": "delete"})", "malformed", "“name” is missing"},
+      {R"({"version": 2, "command": "auto", "name": "Work"})", "malformed", "“on” is missing"},
+      {R"({"version": 2, "command": "auto", "name": "Work", "on": "yes"})", "malformed",
+       "“on” should be"},
       {R"({"version": 2, "command": "apply"})", "malformed", "“name” is missing"},
       {R"({"version": 2, "command": "plan"})", "malformed", "“name” is missing"},
       {R"({"version": 2, "command": "save", "name": null})", "malformed", "“name” should be"},
@@ -77,9 +86,14 @@ TEST(AgentProtocolTest, MessagesSurviveTheirEncoding) {
       Hello{kProtocolVersion, 4242, "sim:/tmp/world.json"},
       Hello{kProtocolVersion, 1, std::nullopt},
       Progress{"Applying “Work”…"},
-      Result{.notice = UserNotice{UserNotice::Kind::warning,
+      Result{.outcome = OutcomeClass::warning,
+             .notice = UserNotice{UserNotice::Kind::warning,
                                   "3 windows placed; 1 window couldn’t be placed."},
              .report = report},
+      Result{.outcome = OutcomeClass::stopped,
+             .notice = UserNotice{UserNotice::Kind::info,
+                                  "The layout was stopped before it finished."}},
+      Result{.outcome = OutcomeClass::refused},
       Result{.status = nlohmann::json{{"runtimeReady", true}}},
       Result{.notice = UserNotice{UserNotice::Kind::info, "Applying “Work” would place 1 window."},
              .plan = PlanAnswer{nlohmann::json{{"placed", 1}, {"notPlaced", 0}},
@@ -123,6 +137,16 @@ TEST(AgentProtocolTest, AnswersThatAreNotTheProtocolAreRefused) {
         R"({"type": "result", "status": [1]})"}) {
     EXPECT_THROW(decodeMessage(line), ProtocolError) << line;
   }
+}
+
+TEST(AgentProtocolTest, AResultThatDoesNotNameItsOutcomeHasTheClassOfItsNotice) {
+  const auto stopped = std::get<Result>(decodeMessage(
+      R"({"type": "result", "notice": {"kind": "info", "message": "Stopped."}})"));
+  EXPECT_EQ(stopped.outcome, OutcomeClass::success);
+  const auto failed = std::get<Result>(decodeMessage(
+      R"({"type": "result", "notice": {"kind": "failure", "message": "No."}})"));
+  EXPECT_EQ(failed.outcome, OutcomeClass::failure);
+  EXPECT_THROW(decodeMessage(R"({"type": "result", "outcome": "fine"})"), ProtocolError);
 }
 
 TEST(AgentProtocolTest, AHelloOfAnotherVersionIsStillReadSoTheClientCanSaySo) {

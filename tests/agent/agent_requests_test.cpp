@@ -78,6 +78,15 @@ class AgentRequestsTest : public ::testing::Test {
     return copy;
   }
   const AppModelState& state() { return harness_.model->state(); }
+  // Lets virtual time pass (an automatic check waits for the displays to settle), with the
+  // background work done as it comes.
+  void run(std::chrono::milliseconds duration) {
+    for (auto passed = 0ms; passed < duration; passed += 10ms) {
+      harness_.settle();
+      harness_.scheduler.advanceBy(10ms);
+    }
+    harness_.settle();
+  }
 
   testing::ModelHarness harness_;
   RecordingClients clients_;
@@ -162,6 +171,37 @@ TEST_F(AgentRequestsTest, ALayoutRenamedByAnotherProcessIsFoundUnderItsNewName) 
   EXPECT_EQ(clients_.of<Result>(1)[0].notice, testing::success("“Office” was updated."));
 }
 
+// Another program changes the layout folder (a sync tool, a copy, a command that ran beside the
+// agent): the agent reads it again once it is quiet, and a layout newly marked automatic there
+// is applied at once, as when the mark is set through the agent.
+TEST_F(AgentRequestsTest, TheAgentFollowsChangesMadeToTheFolderByOtherPrograms) {
+  const auto folder = harness_.folder / "Profiles";
+  ASSERT_TRUE(harness_.fileWatching.isWatched(folder));
+  shuffle();
+  auto home = harness_.profile("Work");
+  home.name = "Home";
+  ProfileStore other(harness_.fileSystem, harness_.fileLocking, folder);
+  other.saveNew(home);
+  other.setAutoRestoreEnabled(other.loadProfile("Home"), true);
+  harness_.fileWatching.changed(folder);
+  harness_.fileWatching.changed(folder);  // several writes come as several calls
+  harness_.scheduler.advanceBy(299ms);
+  EXPECT_THROW(harness_.profile("Home"), std::runtime_error);  // still settling
+
+  harness_.scheduler.advanceBy(1ms);
+  EXPECT_EQ(harness_.profile("Home").name, "Home");
+  run(3s);
+  EXPECT_EQ(state().notice, testing::success("“Home” was applied automatically."));
+  EXPECT_EQ(state().appliedProfileName, "Home");
+
+  // A change that leaves the automatic layouts as they were applies nothing.
+  other.deleteProfile(other.loadProfile("Work"));
+  harness_.fileWatching.changed(folder);
+  run(3s);
+  EXPECT_THROW(harness_.profile("Work"), std::runtime_error);
+  EXPECT_EQ(state().notice, testing::success("“Home” was applied automatically."));
+}
+
 TEST_F(AgentRequestsTest, BadLinesGetAnErrorAnswerAndTheAgentKeepsServing) {
   dispatcher_->connected(1);
   dispatcher_->received(1, "{not json");
@@ -240,6 +280,7 @@ struct AnswerCase {
   std::optional<UserNotice> notice;
   bool hasReport = false;
   bool hasPlan = false;
+  OutcomeClass outcome = OutcomeClass::success;
 };
 void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
 
@@ -266,6 +307,7 @@ TEST_P(AgentAnswerTest, TheClientGetsItsCommandsOwnOutcome) {
   const auto results = clients_.of<Result>(1);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].notice, row.notice);
+  EXPECT_EQ(results[0].outcome, row.outcome);
   EXPECT_EQ(results[0].report.has_value(), row.hasReport);
   EXPECT_EQ(results[0].plan.has_value(), row.hasPlan);
   if (row.hasReport) {
@@ -283,7 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SaveADuplicate",
                    false,
                    {Command::save, "Work"},
-                   testing::failure("A layout named “Work” already exists.")},
+                   testing::failure("A layout named “Work” already exists."),
+                   false, false, OutcomeClass::failure},
         AnswerCase{"Update", false, {Command::update, "Work"},
                    testing::success("“Work” was updated.")},
         AnswerCase{"Apply", false, {Command::apply, "Work"},
@@ -292,14 +335,25 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {Command::apply, "Nowhere"},
                    testing::failure("The “Nowhere” layout couldn’t be found. Refresh the list, "
-                                    "then try again.")},
+                                    "then try again."),
+                   false, false, OutcomeClass::failure},
         AnswerCase{"DryRun", false, {Command::plan, "Work"},
                    testing::info("Applying “Work” would place 9 windows. Nothing was changed."),
                    false, true},
         AnswerCase{"Undo", true, {Command::undo, {}},
                    testing::success("Your windows are back in their previous positions.")},
         AnswerCase{"UndoWithNothingToUndo", false, {Command::undo, {}},
-                   testing::failure("There’s nothing to undo.")}),
+                   testing::failure("There’s nothing to undo."), false, false,
+                   OutcomeClass::failure},
+        AnswerCase{"Rename", false, {Command::rename, "Work", "Office"},
+                   testing::success("The layout was renamed.")},
+        AnswerCase{"RenameToATakenName", false, {Command::rename, "Work", "Other"},
+                   testing::failure("A layout named “Other” already exists."), false, false,
+                   OutcomeClass::failure},
+        AnswerCase{"Delete", false, {Command::remove, " Work "},
+                   testing::success("“Work” was deleted.")},
+        AnswerCase{"AutomaticOff", false, {Command::automatic, "Work", "", false},
+                   testing::success("“Work” will no longer be applied automatically.")}),
     [](const auto& row) { return row.param.name; });
 
 // An apply that a change of displays stops: the check that follows speaks for the displays on the
@@ -322,6 +376,7 @@ TEST_F(AgentRequestsTest, AnApplyStoppedByADisplayChangeTellsItsClientItStopped)
   const auto results = clients_.of<Result>(1);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].notice, testing::info("The layout was stopped before it finished."));
+  EXPECT_EQ(results[0].outcome, OutcomeClass::stopped);
   EXPECT_EQ(results[0].report, std::nullopt);
   EXPECT_NE(state().notice, results[0].notice);
 }
@@ -454,6 +509,63 @@ TEST_F(AgentRequestsTest, StatusIsAnsweredFromTheModelsStateWithoutReadingTheLay
   ASSERT_EQ(clients_.of<Result>(1).size(), 1u);
   ASSERT_EQ(state().profiles.size(), 1u);
   EXPECT_EQ(state().profiles[0].name, "Work");
+}
+
+// The agent ending stops the running apply through its token: its client is told it stopped.
+TEST_F(AgentRequestsTest, AnApplyStoppedByTheAgentEndingSaysSo) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::apply, "Work"));
+  ASSERT_TRUE(state().isBusy);
+  dispatcher_->stop();
+  harness_.model->cancelActiveRestore(harness_.model->activeRestoreCancellation());
+  harness_.settle();
+
+  const auto results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].notice, testing::info("The layout was stopped before it finished."));
+  EXPECT_EQ(results[0].outcome, OutcomeClass::stopped);
+}
+
+// Layout commands from the terminal run in the agent's own model: what it remembers of a layout
+// follows at once, without waiting for another request to read the folder again.
+TEST_F(AgentRequestsTest, ARenameThroughTheAgentKeepsTheAppliedLayoutByItsNewName) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->received(1, request(Command::apply, "Work"));
+  harness_.settle();
+  ASSERT_EQ(state().appliedProfileName, "Work");
+
+  Request rename{Command::rename, "Work", "Office"};
+  dispatcher_->received(1, encodeRequest(rename));
+  harness_.settle();
+  EXPECT_EQ(state().appliedProfileName, "Office");
+  EXPECT_EQ(harness_.profile("Office").name, "Office");
+  EXPECT_THAT(harness_.logging.infos,
+              ::testing::Contains(
+                  RecordingLogging::Line{"Agent", "request: rename “Work” to “Office”"}));
+
+  dispatcher_->received(1, request(Command::remove, "Office"));
+  harness_.settle();
+  EXPECT_EQ(state().appliedProfileName, std::nullopt);
+  EXPECT_THAT(state().profiles, IsEmpty());
+}
+
+// Marking a layout automatic runs the check for the connected displays at once: the layout that
+// matches them is applied without waiting for a display change or a wake.
+TEST_F(AgentRequestsTest, MarkingALayoutAutomaticAppliesItAtOnce) {
+  shuffle();
+  dispatcher_->connected(1);
+  dispatcher_->received(1, encodeRequest({Command::automatic, "Work", "", true}));
+  run(3s);
+
+  const auto results = clients_.of<Result>(1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].notice,
+            testing::success(
+                "“Work” will be applied automatically when these displays are connected."));
+  EXPECT_EQ(state().notice, testing::success("“Work” was applied automatically."));
+  EXPECT_EQ(state().appliedProfileName, "Work");
 }
 
 }  // namespace

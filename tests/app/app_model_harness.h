@@ -65,7 +65,9 @@ struct ModelHarness {
         ApplicationServices{
             PlatformServices{fileSystem, fileLocking, clock, scheduler, background, fileWatching,
                              [](std::string_view) { return std::optional<std::string>(); }},
-            ServiceReplacements{&preferences, &notifications, &loginItem, &telemetry, &spaceOrder,
+            ServiceReplacements{preferencesUnderTest != nullptr ? preferencesUnderTest
+                                                                : &preferences,
+                                &notifications, &loginItem, &telemetry, &spaceOrder,
                                 &accessibility, &settings, overlay(), &logging,
                                 softwareUpdates}});
     model = &application->model();
@@ -126,6 +128,8 @@ struct ModelHarness {
   NoSystemSettings settings;
   RecordingTransition transition;
   RestoreTransitionControlling* transitionUnderTest = nullptr;
+  // Preferences of the test's own (one whose writes fail) instead of `preferences`.
+  PreferencesStoring* preferencesUnderTest = nullptr;
   RecordingLogging logging;
   std::shared_ptr<InMemoryWorld> world;
   // The window manager the test desktop reports, as an X11 desktop does; none unless given.

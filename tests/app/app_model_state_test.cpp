@@ -222,6 +222,30 @@ TEST(AppModelSettingsTest, SwitchingAutomaticApplyWritesThePreferenceAndStartsOr
   EXPECT_FALSE(model.pendingTopologyCheck());
 }
 
+// Preferences whose file can't be written (a full disk, a read-only folder).
+struct UnwritablePreferences final : PreferencesStoring {
+  std::optional<PreferenceValue> value(std::string_view) override { return std::nullopt; }
+  void setValue(std::string_view, PreferenceValue) override {
+    throw SystemError::fromErrno(ENOSPC, "Writing", "/config/preferences.json");
+  }
+};
+
+TEST(AppModelSettingsTest, AFailedSettingWriteIsShownNotHiddenByTheSettingsOwnNotice) {
+  UnwritablePreferences unwritable;
+  ModelHarness harness;
+  harness.preferencesUnderTest = &unwritable;
+  auto& model = harness.start();
+  const auto failed = testing::failure(
+      SystemError::fromErrno(ENOSPC, "Writing", "/config/preferences.json").errorDescription());
+
+  model.setAutomationEnabled(false);
+  EXPECT_EQ(model.state().notice, failed);
+  EXPECT_FALSE(model.state().automationEnabled);  // holds until the app quits
+  model.dismissNotice();
+  model.setRestoreAfterWakeEnabled(false);
+  EXPECT_EQ(model.state().notice, failed);
+}
+
 TEST(AppModelSettingsTest, DiagnosticsChoiceFollowsTelemetryAndEndsThePrompt) {
   ModelHarness harness;
   harness.preferences.setValue("onboardingStepVersion1", std::int64_t{3});

@@ -234,6 +234,39 @@ TEST_F(AutomaticApplyTest, DisplaysThatNeverSettleAreRetriedThenReported) {
   EXPECT_EQ(harness->telemetry.errors.back().operation, "stabilize_display_topology");
   // No display change was announced, so no outcome notification is owed.
   EXPECT_THAT(harness->notifications.delivered, IsEmpty());
+
+  // "Try again shortly" is kept: once the displays read again, the wake's check comes back and
+  // applies, without another wake or display change.
+  harness->edit([](World& world) { world.failures.erase(WorldOperation::readDisplays); });
+  run(10s + 2s);
+  EXPECT_EQ(state().notice, testing::success("“Work” was applied automatically."));
+  EXPECT_THAT(decisions(), ElementsAre("skipped/topology_stabilization_failed",
+                                       "started/matched_profile"));
+}
+
+TEST_F(AutomaticApplyTest, AnAutomaticApplyStoppedByADisplayChangeEndsWithItsDecision) {
+  startWithWork();
+  disconnectStudio();
+  run(10s);  // the retries for the rest of the displays, then no layout for the built-in alone
+  forgetRecordings();
+  std::vector<std::string> followed;
+  model().setDecisionHandler(
+      [&](const AutomaticApplyDecision& decision) { followed.push_back(decisionLine(decision)); });
+
+  connectStudio();
+  runUntil([&] { return state().isBusy; });
+  const auto token = model().activeRestoreCancellation();
+  disconnectStudio();
+  runUntil([&] { return token->isCancelled(); });
+  run(10s);
+
+  const auto found = decisions();
+  ASSERT_GE(found.size(), 2u);
+  EXPECT_EQ(found[0], "started/matched_profile");
+  EXPECT_EQ(found[1], "deferred/apply_stopped_by_display_change");
+  ASSERT_GE(followed.size(), 2u);
+  EXPECT_EQ(followed[1],
+            "deferred (apply_stopped_by_display_change): 2 display(s), 1 automatic layout(s)");
 }
 
 TEST_F(AutomaticApplyTest, ADisplayChangeDuringAnApplyStopsItAndChecksAgainAfterwards) {

@@ -93,7 +93,7 @@ const OutcomeCase kCases[] = {
      },
      testing::warning("Turn off “Automatically rearrange Spaces based on most recent use” in "
                       "System Settings > Desktop & Dock, then try again."),
-     OutcomeClass::warning},
+     OutcomeClass::refused},
     {"Apply", shuffle,
      [](ModelHarness& h, CommandCompletion done) {
        h.model->applyProfile(h.profile("Work"), std::move(done));
@@ -105,7 +105,7 @@ const OutcomeCase kCases[] = {
        h.model->applyProfile(h.profile("Work"), std::move(done));
      },
      testing::info("Allow Stowmere in System Settings > Privacy & Security > Accessibility."),
-     OutcomeClass::success},
+     OutcomeClass::refused},
     {"DryRun", shuffle,
      [](ModelHarness& h, CommandCompletion done) {
        h.model->planApply(h.profile("Work"), std::move(done));
@@ -155,9 +155,10 @@ TEST_P(CommandOutcomeTest, CompletesOnceWithItsOwnOutcome) {
 INSTANTIATE_TEST_SUITE_P(Commands, CommandOutcomeTest, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return row.param.name; });
 
-// A command refused while another operation runs completes at once, saying nothing, although a
-// notice is shown (the running save's, once it ends): the outcome is the command's own.
-TEST(CommandOutcomeBusyTest, ARefusalWhileBusyCompletesAtOnceWithNothingToSay) {
+// A command refused while another operation runs completes at once as refused, with no notice of
+// its own, although a notice is shown (the running save's, once it ends): the outcome is the
+// command's own.
+TEST(CommandOutcomeBusyTest, ARefusalWhileBusyCompletesAtOnceAsRefused) {
   ModelHarness harness;
   harness.start();
   harness.save("Work");
@@ -187,7 +188,7 @@ TEST(CommandOutcomeBusyTest, ARefusalWhileBusyCompletesAtOnceWithNothingToSay) {
   ASSERT_EQ(outcomes.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(outcomes[i].first, names[i]);
-    EXPECT_EQ(outcomes[i].second, CommandOutcome{}) << names[i];
+    EXPECT_EQ(outcomes[i].second, refusedWhileBusy()) << names[i];
   }
 
   harness.settle();

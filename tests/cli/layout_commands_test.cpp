@@ -73,6 +73,7 @@ TEST_F(LayoutCommandsScenario, SaveThenRefuseADuplicateAndAnInvalidName) {
   EXPECT_EQ(
       nlohmann::json::parse(invalid.out),
       (nlohmann::json{
+          {"outcome", "failed"},
           {"notice",
            {{"kind", "failure"},
             {"message",

@@ -51,5 +51,52 @@ TEST(InotifyFileWatchingTest, FiresWhenTheFileIsReplacedOrRewritten) {
   }
 }
 
+// The layout folder: any file of it copied in, renamed in, removed or renamed away is news.
+TEST(InotifyFileWatchingTest, AFolderWatchFiresForEveryWayItsFilesChange) {
+  struct Case {
+    const char* how;
+    void (*change)(const std::filesystem::path& folder);
+  };
+  for (const auto& [how, change] : {
+           Case{"a file copied in",
+                [](const std::filesystem::path& folder) {
+                  testing::writeFile(folder / "profile-new.json", "{}");
+                }},
+           Case{"a file renamed in",
+                [](const std::filesystem::path& folder) {
+                  testing::writeFile(folder.parent_path() / "elsewhere.json", "{}");
+                  std::filesystem::rename(folder.parent_path() / "elsewhere.json",
+                                          folder / "profile-moved.json");
+                }},
+           Case{"a file removed",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::remove(folder / "profile-old.json");
+                }},
+           Case{"a file renamed away",
+                [](const std::filesystem::path& folder) {
+                  std::filesystem::rename(folder / "profile-old.json",
+                                          folder.parent_path() / "away.json");
+                }},
+       }) {
+    SCOPED_TRACE(how);
+    testing::TemporaryFolder base;
+    const auto folder = base / "Profiles";
+    std::filesystem::create_directory(folder);
+    testing::writeFile(folder / "profile-old.json", "{}");
+    SdEventLoop loop;
+    InotifyFileWatching watching(loop);
+    bool changed = false;
+    const auto watch = watching.watchFolder(folder, [&] {
+      changed = true;
+      loop.quit();
+    });
+    const auto limit = loop.postAfter(10s, [&] { loop.quit(); });
+    change(folder);
+    loop.run();
+    limit.cancel();
+    EXPECT_TRUE(changed);
+  }
+}
+
 }  // namespace
 }  // namespace stowmere

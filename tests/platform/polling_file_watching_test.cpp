@@ -4,7 +4,9 @@
 
 #include "platform/posix/polling_file_watching.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
 #include "platform/testing/manual_scheduler.h"
 #include "support/temporary_folder.h"
@@ -78,6 +80,29 @@ TEST_F(PollingFileWatchingTest, NeitherANeighbourNorARemovalIsNewsAndAnEndedWatc
   loop.advanceBy(1s);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(loop.pendingCount(), 0);
+}
+
+TEST_F(PollingFileWatchingTest, AFolderWatchSeesFilesAddedChangedAndRemovedOncePerLook) {
+  const auto profiles = folder / "Profiles";
+  std::filesystem::create_directory(profiles);
+  testing::writeFile(profiles / "a.json", "a");
+  const auto subscription = watching.watchFolder(profiles, [this] { ++changes; });
+  loop.advanceBy(1s);
+  EXPECT_EQ(changes, 0) << "an unchanged folder is no news";
+  int expected = 0;
+  for (const auto& [how, change] :
+       std::initializer_list<std::pair<const char*, std::function<void()>>>{
+           {"added", [&] { testing::writeFile(profiles / "b.json", "b"); }},
+           {"rewritten", [&] { testing::writeFile(profiles / "a.json", "a, longer"); }},
+           {"removed", [&] { std::filesystem::remove(profiles / "b.json"); }},
+       }) {
+    SCOPED_TRACE(how);
+    change();
+    loop.advanceBy(250ms);
+    EXPECT_EQ(changes, ++expected);
+    loop.advanceBy(1s);
+    EXPECT_EQ(changes, expected) << "once per change";
+  }
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
   const auto updated = onDesktop({"--json", "update", "Desk"});
   EXPECT_EQ(updated.exitCode, 0) << updated.err;
   EXPECT_EQ(json::parse(updated.out),
-            (json{{"notice", {{"kind", "success"}, {"message", "“Desk” was updated."}}}}));
+            (json{{"outcome", "done"},
+                  {"notice", {{"kind", "success"}, {"message", "“Desk” was updated."}}}}));
   EXPECT_THAT(agent.out(), HasSubstr("“Desk” was saved.\n“Desk” was updated.\n"));
 
   // A command for another desktop than the agent's runs in its own process, as before.
@@ -129,7 +130,8 @@ TEST_F(AgentSocketTest, UndoPutsBackWhatTheAgentApplied) {
   const auto again = onDesktop({"--json", "undo"});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_EQ(json::parse(again.out),
-            (json{{"notice", {{"kind", "failure"}, {"message", "There’s nothing to undo."}}}}));
+            (json{{"outcome", "failed"},
+                  {"notice", {{"kind", "failure"}, {"message", "There’s nothing to undo."}}}}));
 
   agent.signal(SIGTERM);
   ASSERT_EQ(agent.wait(kPatience), 0) << agent.err();
@@ -138,6 +140,62 @@ TEST_F(AgentSocketTest, UndoPutsBackWhatTheAgentApplied) {
   EXPECT_EQ(alone.err,
             "There’s nothing to undo: only the running agent (“stowmere run”) keeps the positions "
             "from before an apply.\n");
+}
+
+// With the agent running, the terminal's layout commands are its requests: they never race it,
+// and marking a layout automatic applies it at once, with no display change or wake.
+TEST_F(AgentSocketTest, LayoutCommandsGoThroughTheAgentAndAutoOnAppliesAtOnce) {
+  auto agent = startAgent();
+  ASSERT_EQ(onDesktop({"auto", "Work", "off"}).exitCode, 0);
+  ASSERT_EQ(shuffle().exitCode, 0);
+  const auto shuffled = places();
+
+  const auto automatic = onDesktop({"auto", "Work", "on"});
+  EXPECT_EQ(automatic.exitCode, 0) << automatic.err;
+  EXPECT_EQ(automatic.out,
+            "“Work” will be applied automatically when these displays are connected.\n");
+  ASSERT_TRUE(agent.waitForOutput("“Work” was applied automatically.", kPatience, 2))
+      << agent.out() << agent.err();
+  EXPECT_NE(places(), shuffled);
+
+  const auto renamed = onDesktop({"--json", "rename", "Work", "Office"});
+  EXPECT_EQ(renamed.exitCode, 0) << renamed.err;
+  EXPECT_EQ(json::parse(renamed.out),
+            (json{{"outcome", "done"},
+                  {"notice", {{"kind", "success"}, {"message", "The layout was renamed."}}}}));
+  const auto recovered = onDesktop({"recover", "Office"});
+  EXPECT_EQ(recovered.exitCode, 1);  // it has no previous version
+  const auto deleted = onDesktop({"delete", "Office"});
+  EXPECT_EQ(deleted.exitCode, 0) << deleted.err;
+  EXPECT_EQ(deleted.out, "“Office” was deleted.\n");
+  for (const auto* request : {"automatic apply of “Work” off", "automatic apply of “Work” on",
+                              "rename “Work” to “Office”", "recover “Office”",
+                              "delete “Office”"}) {
+    EXPECT_THAT(agent.err(), HasSubstr(std::string(kRequestLog) + request));
+  }
+
+  agent.signal(SIGTERM);
+  EXPECT_EQ(agent.wait(kPatience), 0) << agent.err();
+}
+
+// An apply the agent's ending stops: the client says so and exits with the stopped status.
+TEST_F(AgentSocketTest, AStoppedApplyExitsWithItsNoticeAndStatus) {
+  auto agent = startAgent();
+  // Terminal has to be opened again: the apply then waits for its windows.
+  ASSERT_EQ(stowmere({"sim", "quit", world, "com.apple.Terminal"}).exitCode, 0);
+  ::mkdir((folder / "client").c_str(), 0700);
+  auto client = startStowmere(withFolders({"--window-system", "sim:" + world, "--json", "apply",
+                                           "Work"}),
+                              folder / "client", environment());
+  ASSERT_TRUE(agent.waitForError("Opening apps…", kPatience, 2)) << agent.err();
+
+  agent.signal(SIGTERM);
+  EXPECT_EQ(client.wait(kPatience), 4) << client.err();
+  const auto answer = json::parse(client.out());
+  EXPECT_EQ(answer.at("outcome"), "stopped");
+  EXPECT_EQ(answer.at("notice"),
+            (json{{"kind", "info"}, {"message", "The layout was stopped before it finished."}}));
+  EXPECT_EQ(agent.wait(kPatience), 0) << agent.err();
 }
 
 TEST_F(AgentSocketTest, EventsFollowAnAutomaticApplyAndEndWithTheAgent) {

@@ -86,6 +86,24 @@ TEST_F(PostHogProductTelemetryTest, WithdrawingRevokesTheLeaseClosesAndPurges) {
   EXPECT_NE(telemetry.currentLeaseId(), lease->id());
 }
 
+// Quitting waits a moment for an upload the quit's flush started, then cancels it by revoking
+// its lease before closing the client, whose close waits for the upload to end: never the
+// transfer's own timeouts.
+TEST_F(PostHogProductTelemetryTest, TheEndCancelsAnUploadInFlightBeforeClosing) {
+  std::shared_ptr<TelemetryTransportLease> lease;
+  std::optional<bool> activeWhileClosing;
+  {
+    auto telemetry = makeTelemetry();
+    telemetry.setCollectionEnabled(true);
+    lease = leases.find(*telemetry.currentLeaseId());
+    sdk.calls.clear();
+    sdk.whileClosing = [&] { activeWhileClosing = lease->isActive(); };
+  }
+  EXPECT_THAT(sdk.operations(), ElementsAre("await", "close"));
+  EXPECT_LE(sdk.awaited, std::chrono::seconds(1));
+  EXPECT_EQ(activeWhileClosing, false);
+}
+
 TEST_F(PostHogProductTelemetryTest, AnEventCarriesItsAllowedKeysAndTheCommonAndFixedOnes) {
   auto telemetry = makeTelemetry();
   telemetry.setCollectionEnabled(true);

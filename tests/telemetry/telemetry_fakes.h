@@ -50,7 +50,10 @@ class RecordingSDK final : public TelemetrySDK {
     calls.push_back({"setup", {}, {}});
   }
   void optIn() override { calls.push_back({"optIn", {}, {}}); }
-  void close() override { calls.push_back({"close", {}, {}}); }
+  void close() override {
+    calls.push_back({"close", {}, {}});
+    if (whileClosing) whileClosing();
+  }
   void capture(std::string_view event, const nlohmann::json& properties) override {
     calls.push_back({"capture", std::string(event), properties});
   }
@@ -63,6 +66,10 @@ class RecordingSDK final : public TelemetrySDK {
     calls.push_back({"step", std::string(message), properties});
   }
   void flush() override { calls.push_back({"flush", {}, {}}); }
+  void awaitUpload(std::chrono::milliseconds patience) override {
+    calls.push_back({"await", {}, {}});
+    awaited = patience;
+  }
 
   std::vector<std::string> operations() const {
     std::vector<std::string> names;
@@ -82,6 +89,9 @@ class RecordingSDK final : public TelemetrySDK {
     return lastSetup.beforeSend(nlohmann::json{{"event", event}, {"properties", properties}});
   }
 
+  std::chrono::milliseconds awaited{};
+  // Runs as the client is closed (a close waits for the upload in flight).
+  std::function<void()> whileClosing;
   std::vector<Call> calls;
   std::vector<TelemetryReportedError> errors;
   TelemetrySDKSetup lastSetup;

@@ -15,6 +15,8 @@ class InotifyFileWatching final : public FileWatching {
   // SystemError when the folder can't be watched (missing, or the user's inotify watches used
   // up). Loop thread only.
   FileWatch watch(const std::filesystem::path& file, std::function<void()> changed) override;
+  FileWatch watchFolder(const std::filesystem::path& folder,
+                        std::function<void()> changed) override;
 
  private:
   SdEventLoop& loop_;

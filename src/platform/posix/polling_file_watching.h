@@ -19,6 +19,10 @@ class PollingFileWatching final : public FileWatching {
       : loop_(loop), interval_(interval) {}
 
   FileWatch watch(const std::filesystem::path& file, std::function<void()> changed) override;
+  // Compares the folder's listing with each file's signature; the layout folder holds a few
+  // hundred small files at most.
+  FileWatch watchFolder(const std::filesystem::path& folder,
+                        std::function<void()> changed) override;
 
  private:
   Scheduler& loop_;

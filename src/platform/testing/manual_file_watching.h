@@ -18,6 +18,12 @@ class ManualFileWatching final : public FileWatching {
     return FileWatch([this, id] { watches_.erase(id); });
   }
 
+  // A folder's watch is called for `changed(folder)`.
+  FileWatch watchFolder(const std::filesystem::path& folder,
+                        std::function<void()> changed) override {
+    return watch(folder, std::move(changed));
+  }
+
   // Calls every watch of `file` that is still active, as the main loop would.
   void changed(const std::filesystem::path& file) {
     // Copies: a callback may end watches.
