@@ -39,6 +39,11 @@ json placementToJson(const WindowPlacement& placement) {
   object["normalizedFrame"] = jsonio::frameToJson(placement.normalizedFrame);
   if (placement.bundleIdentifier) object["bundleIdentifier"] = *placement.bundleIdentifier;
   if (placement.documentURL) object["documentURL"] = *placement.documentURL;
+  if (placement.states) {
+    object["windowStates"] = {{"maximizedVertically", placement.states->maximizedVertically},
+                              {"maximizedHorizontally", placement.states->maximizedHorizontally},
+                              {"minimized", placement.states->minimized}};
+  }
   return object;
 }
 
@@ -55,6 +60,14 @@ WindowPlacement placementFromJson(const json& object) {
   placement.normalizedFrame = jsonio::frameFromJson<NormalizedFrame>(
       jsonio::requireMember(object, "normalizedFrame"), "normalizedFrame");
   placement.documentURL = jsonio::optionalString(object, "documentURL");
+  if (const auto* states = jsonio::findMember(object, "windowStates");
+      states != nullptr && !states->is_null()) {
+    jsonio::asObject(*states, "windowStates");
+    placement.states =
+        WindowStates{jsonio::optionalBool(*states, "maximizedVertically").value_or(false),
+                     jsonio::optionalBool(*states, "maximizedHorizontally").value_or(false),
+                     jsonio::optionalBool(*states, "minimized").value_or(false)};
+  }
   return placement;
 }
 
