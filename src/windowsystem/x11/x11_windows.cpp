@@ -574,7 +574,13 @@ void X11WindowSystem::setWindowStates(std::int64_t windowNumber, const WindowSta
   changeMaximized(window, vertically, horizontally, true);
   changeMaximized(window, !vertically, !horizontally, false);
   if (states.minimized && !client.hidden) {
-    // ICCCM: a client message to the root asks the window manager to iconify the window.
+    // ICCCM: a client message to the root asks the window manager to iconify the window. Some
+    // window managers (Openbox) ignore it for a window on a desktop not shown, which is already
+    // unmapped, but take `_NET_WM_STATE_HIDDEN` from a tool as the same request: both are sent.
+    auto* e = connection_.ewmh();
+    xcb_ewmh_request_change_wm_state(e, connection_.screenNumber(), window, XCB_EWMH_WM_STATE_ADD,
+                                     e->_NET_WM_STATE_HIDDEN, XCB_NONE,
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;

@@ -16,21 +16,25 @@ has() { states "$1" | grep -q "$2"; }
 
 "$client" StateWide Probe 100 100 500 300 > /dev/null & pids+=($!)
 "$client" StateAway Probe 700 200 400 250 > /dev/null & pids+=($!)
-"$client" StateEverywhere Probe 300 600 300 200 > /dev/null & pids+=($!)
+# On all desktops from the start (desktop 0xFFFFFFFF, set before it is mapped).
+"$client" --windows Probe StateEverywhere 300 600 300 200 -1 > /dev/null & pids+=($!)
 for _ in $(seq 100); do
-  [[ -n "$(window_id StateWide)" && -n "$(window_id StateAway)" ]] && break
+  [[ -n "$(window_id StateWide)" && -n "$(window_id StateAway)" && -n "$(window_id StateEverywhere)" ]] &&
+    break
   sleep 0.1
 done
 [[ -n "$(window_id StateWide)" && -n "$(window_id StateAway)" && -n "$(window_id StateEverywhere)" ]] ||
   fail "the windows did not appear"
-wmctrl -r StateEverywhere -b add,sticky
 wmctrl -r StateWide -b add,maximized_vert,maximized_horz
-wmctrl -r StateAway -t 1
 xdotool windowminimize "$(window_id StateAway)"
+sleep 0.2
+wmctrl -r StateAway -t 1
 for _ in $(seq 50); do
-  has StateWide _NET_WM_STATE_MAXIMIZED_HORZ && has StateAway _NET_WM_STATE_HIDDEN && break
+  has StateWide _NET_WM_STATE_MAXIMIZED_HORZ && has StateAway _NET_WM_STATE_HIDDEN &&
+    [[ "$(desktop StateEverywhere)" == -1 ]] && break
   sleep 0.1
 done
+[[ "$(desktop StateEverywhere)" == -1 ]] || fail "StateEverywhere is not on all desktops"
 has StateWide _NET_WM_STATE_MAXIMIZED_VERT || fail "StateWide was not maximized: $(states StateWide)"
 has StateAway _NET_WM_STATE_HIDDEN || fail "StateAway was not minimized: $(states StateAway)"
 
