@@ -101,7 +101,8 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
   EXPECT_EQ(updated.exitCode, 0) << updated.err;
   EXPECT_EQ(json::parse(updated.out),
             (json{{"notice", {{"kind", "success"}, {"message", "“Desk” was updated."}}}}));
-  EXPECT_THAT(agent.out(), HasSubstr("“Desk” was saved.\n1 window was left out: Keynote "
+  // The agent prints each notice on one line.
+  EXPECT_THAT(agent.out(), HasSubstr("“Desk” was saved. · 1 window was left out: Keynote "
                                      "“Roadmap” is full screen.\n“Desk” was updated.\n"));
 
   // A command for another desktop than the agent's runs in its own process, as before.
