@@ -324,9 +324,13 @@ void ApplyController::undoLastLayout(CommandCompletion done) {
               shown = context_.notice(UserNotice::Kind::success,
                                       localized("Your windows are back in their previous positions."));
             } else {
-              shown = context_.notice(UserNotice::Kind::warning,
-                                      localized("Some windows could not be returned. Closed or "
-                                                "changed windows were left alone."));
+              // How many windows went back and how many didn't, then why some may not have.
+              const auto& report = outcome.get();
+              shown = context_.notice(
+                  UserNotice::Kind::warning,
+                  texts::restoreSummary(report.restored, report.skipped + report.failed) + "\n" +
+                      localized("Some windows could not be returned. Closed or changed windows "
+                                "were left alone."));
             }
             checks_.runPending();
             context_.changed();

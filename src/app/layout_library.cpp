@@ -2,6 +2,7 @@
 
 #include "model/localization.h"
 #include "model/profile_name.h"
+#include "texts/status_texts.h"
 
 namespace stowmere {
 
@@ -68,21 +69,24 @@ void LayoutLibrary::saveCurrentLayout(CommandCompletion done) {
 
   auto& capture = *context_.runtime.captureService;
   auto& store = *context_.runtime.profileStore;
-  runInBackground<StowmereProfile>(
+  runInBackground<CapturedLayout>(
       context_.services.background,
       [&capture, &store, name, keepAlive = context_.runtime.owner] {
-        StowmereProfile profile = capture.captureProfile(name);
-        store.saveNew(profile);
-        return profile;
+        auto captured = capture.capture(name);
+        store.saveNew(captured.profile);
+        return captured;
       },
-      context_.whileAlive<Outcome<StowmereProfile>>(
-          [this, done = std::move(done)](Outcome<StowmereProfile> outcome) {
+      context_.whileAlive<Outcome<CapturedLayout>>(
+          [this, done = std::move(done)](Outcome<CapturedLayout> outcome) {
             if (auto failure = finishCapture(outcome.error(), telemetryOperations::saveLayout))
               return complete(done, outcomeOf(std::move(failure)));
-            const auto& profile = outcome.get();
+            const auto& profile = outcome.get().profile;
             telemetry_.layoutSaved(profile);
-            auto shown = context_.notice(UserNotice::Kind::success,
-                                         localized("“{}” was saved.", profile.name));
+            // The windows it left out are named, so that none goes missing without a word.
+            auto message = localized("“{}” was saved.", profile.name);
+            if (const auto leftOut = texts::leftOutSummary(outcome.get().leftOut); !leftOut.empty())
+              message += "\n" + leftOut;
+            auto shown = context_.notice(UserNotice::Kind::success, message);
             context_.state.profileName.clear();
             context_.refresh();
             context_.recordApplied(profile);  // the windows are, by definition, where it has them

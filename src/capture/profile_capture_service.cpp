@@ -12,12 +12,17 @@
 namespace stowmere {
 namespace {
 
-// Only ordinary, movable, top-level windows that belong to one Desktop make up a layout.
-// Minimized windows and windows of hidden applications are kept.
-bool belongsInLayout(const ManagedWindow& window) {
+// An ordinary, movable, top-level window of an application other than Stowmere.
+bool isOrdinaryWindow(const ManagedWindow& window) {
   return window.app != ProfileCaptureService::kApplicationName && window.role == "AXWindow" &&
          window.subrole == "AXStandardWindow" && window.rootWindow && window.canMove &&
-         window.hasAXReference && !window.isNativeFullscreen && !window.isSticky;
+         window.hasAXReference;
+}
+
+// Only ordinary windows that belong to one Desktop make up a layout. Minimized windows and
+// windows of hidden applications are kept.
+bool belongsInLayout(const ManagedWindow& window) {
+  return isOrdinaryWindow(window) && !window.isNativeFullscreen && !window.isSticky;
 }
 
 // The capture's name rule: letters, digits, space, underscore, hyphen after trimming. The store
@@ -44,11 +49,18 @@ ProfileCaptureService::ProfileCaptureService(
       clock_(clock),
       stowmereBundleIdentifier_(std::move(stowmereBundleIdentifier)) {}
 
-StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
+CapturedLayout ProfileCaptureService::capture(std::string_view name) {
   const std::string profileName = checkedName(name);
 
   const WindowSystemSnapshot snapshot = takeSnapshot(windowSystem_);
   std::vector<ManagedWindow> windows = windowSystem_.readWindows();
+  CapturedLayout captured;
+  for (const auto& window : windows) {
+    if (!isOrdinaryWindow(window) || belongsInLayout(window)) continue;
+    captured.leftOut.push_back({window.app, window.title,
+                                window.isSticky ? LeftOutWindow::Reason::onAllDesktops
+                                                : LeftOutWindow::Reason::fullScreen});
+  }
   std::erase_if(windows, [](const ManagedWindow& window) { return !belongsInLayout(window); });
 
   std::map<std::int64_t, std::string> bundleIdentifiers;
@@ -81,7 +93,7 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
     }
   }
 
-  StowmereProfile profile;
+  StowmereProfile& profile = captured.profile;
   profile.version = StowmereProfile::currentVersion;
   profile.name = profileName;
   std::map<std::string, std::int64_t> windowsPerApplication;
@@ -114,6 +126,10 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
       }
     }
     placement.normalizedFrame = normalizedFrame(window.frame, display.frame);
+    if (windowSystem_.keepsWindowStates()) {
+      placement.states = WindowStates{window.isMaximizedVertically, window.isMaximizedHorizontally,
+                                      window.isMinimized};
+    }
     placement.app = window.app;
     placement.title = window.title;
     placement.capturedWindowID = window.id;
@@ -137,7 +153,7 @@ StowmereProfile ProfileCaptureService::captureProfile(std::string_view name) {
   }
   profile.capturedAt = std::chrono::floor<Timestamp::duration>(clock_.wallTime());
   profile.autoRestoreEnabled = false;
-  return profile;
+  return captured;
 }
 
 }  // namespace stowmere

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/left_out_window.h"
 #include "model/profile.h"
 #include "platform/clock.h"
 #include "platform/screens.h"
@@ -11,6 +12,12 @@
 #include "windowsystem/window_system_controlling.h"
 
 namespace stowmere {
+
+// A new layout and the windows it leaves out, in reading order.
+struct CapturedLayout {
+  StowmereProfile profile;
+  std::vector<LeftOutWindow> leftOut;
+};
 
 // Turns the live windows into a new layout under a name the user typed. It decides which windows
 // belong in a layout and records each one's place in terms that survive a restart: display UUID,
@@ -28,7 +35,9 @@ class ProfileCaptureService {
 
   // Fails with profileNameInvalid, the window system's own errors, or the Finder errors
   // (finderAutomationPermissionMissing, finderFolderReadFailed, finderWindowMatchAmbiguous).
-  StowmereProfile captureProfile(std::string_view name);
+  StowmereProfile captureProfile(std::string_view name) { return capture(name).profile; }
+  // The same, with the windows left out that a user would expect in it.
+  CapturedLayout capture(std::string_view name);
 
  private:
   WindowSystemControlling& windowSystem_;

@@ -17,6 +17,8 @@
 //   member is written only when it holds a value and read as nothing when absent or null.
 // - `records`: a list of records with a description of their own, always written; absent or null
 //   reads as none.
+// - `record`: an std::optional record with a description of its own, written only when it holds
+//   one; absent or null reads as nothing.
 // Frames of every kind are {"x", "y", "w", "h"}; numbers written must be finite.
 
 #include <cstdint>
@@ -59,6 +61,11 @@ class RecordWriter {
     nlohmann::json array = nlohmann::json::array();
     for (const auto& record : records) array.push_back(write(record, describe));
     object_[key] = std::move(array);
+  }
+  template <typename Record, typename Describe>
+  void record(const char* key, const std::optional<Record>& record, const char*,
+              Describe describe) {
+    if (record) object_[key] = write(*record, describe);
   }
 
   // `record` as `describe` (a description instantiated for a RecordWriter) writes it.
@@ -110,6 +117,13 @@ class RecordReader {
     if (member == nullptr || member->is_null()) return;
     for (const auto& item : asArray(*member, key))
       records.push_back(read<Record>(item, what, describe));
+  }
+  template <typename Record, typename Describe>
+  void record(const char* key, std::optional<Record>& record, const char* what, Describe describe) {
+    if (const auto* member = findMember(object_, key); member && !member->is_null())
+      record = read<Record>(*member, what, describe);
+    else
+      record.reset();
   }
 
   // A `Record` from `object`, which must be a JSON object (else a DecodingError naming `what`),

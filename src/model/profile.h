@@ -45,6 +45,16 @@ struct DisplayLayout {
   friend bool operator==(const DisplayLayout&, const DisplayLayout&) = default;
 };
 
+// The states of a window that a window system can give back after its frame (X11's maximized
+// and minimized states). A layout that lacks them (an older file, a window system that keeps
+// none) leaves the windows' states as they are.
+struct WindowStates {
+  bool maximizedVertically = false;
+  bool maximizedHorizontally = false;
+  bool minimized = false;
+  friend bool operator==(const WindowStates&, const WindowStates&) = default;
+};
+
 struct WindowPlacement {
   std::string app;  // application name as reported for the window
   std::optional<std::string> bundleIdentifier;
@@ -55,6 +65,7 @@ struct WindowPlacement {
   std::int64_t spaceOrdinal = 0;  // 1-based among the display's ordinary Desktops
   NormalizedFrame normalizedFrame;
   std::optional<std::string> documentURL;  // Finder windows only: the folder's file URL
+  std::optional<WindowStates> states;      // absent where the window system keeps none
   friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
 };
 

@@ -22,6 +22,14 @@ void displayFields(Fields& fields, Display& display) {
   fields.optional("aspectRatio", display.aspectRatio);
 }
 
+// Written as X11 keeps them; a file without them (older, or from a Mac) leaves the states alone.
+template <typename Fields, typename States>
+void windowStatesFields(Fields& fields, States& states) {
+  fields.optional("maximizedVertically", states.maximizedVertically);
+  fields.optional("maximizedHorizontally", states.maximizedHorizontally);
+  fields.optional("minimized", states.minimized);
+}
+
 template <typename Fields, typename Placement>
 void placementFields(Fields& fields, Placement& placement) {
   fields.required("app", placement.app);
@@ -33,6 +41,8 @@ void placementFields(Fields& fields, Placement& placement) {
   fields.required("spaceOrdinal", placement.spaceOrdinal);
   fields.required("normalizedFrame", placement.normalizedFrame);
   fields.optional("documentURL", placement.documentURL);
+  fields.record("windowStates", placement.states, "windowStates",
+                windowStatesFields<Fields, std::remove_reference_t<decltype(*placement.states)>>);
 }
 
 json displayToJson(const DisplayLayout& display) {

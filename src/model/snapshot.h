@@ -51,6 +51,8 @@ struct ManagedSpace {
 
 struct ManagedWindow {
   std::int64_t id = 0;  // window number
+  // The owning process; 0 when unknown. A window system may give a negative stand-in, unique to
+  // the program instance, for a window that doesn't name its process.
   std::int64_t pid = 0;
   std::string app;
   std::string title;
@@ -66,6 +68,9 @@ struct ManagedWindow {
   bool isNativeFullscreen = false;
   bool isVisible = true;
   bool isMinimized = false;
+  // Maximized in one direction or both; read where the window system keeps window states.
+  bool isMaximizedVertically = false;
+  bool isMaximizedHorizontally = false;
   bool isHidden = false;
   bool isSticky = false;
   std::optional<std::string> documentURL;

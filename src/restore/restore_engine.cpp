@@ -169,6 +169,8 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
                                 services_.clock, settings_);
   auto prepared = applications.prepareApplications(connected.placements, std::move(candidates),
                                                    cancellation, events, progress);
+  if (!prepared.opened.empty())
+    services_.applicationLauncher.openedApplicationsSettled(prepared.opened);
 
   // Windows.
   checkCancellation(cancellation);
@@ -199,8 +201,8 @@ RestoreReport RestoreEngine::apply(const StowmereProfile& profile,
     }
   }
   WindowVerifier verifier(windowSystem, services_.clock, settings_);
-  const auto results =
-      verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
+  auto results = verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
+  giveBackWindowStates(windowSystem, pending, results);
   return assembleReport(planned, results, createdSpaces, std::move(events), progress);
 }
 

@@ -152,6 +152,7 @@ std::vector<PreparedRestore> planPlacements(const std::vector<WindowPlacement>& 
     pending.spaceOrdinal = placement.spaceOrdinal;
     pending.targetSpace = target;
     pending.normalizedFrame = placement.normalizedFrame;
+    pending.states = placement.states;
     pending.display = display->second;
     pending.applicationWasLaunched =
         placement.bundleIdentifier && inputs.opened.contains(*placement.bundleIdentifier);

@@ -65,6 +65,7 @@ struct PendingWindowRestore {
   bool applicationWasLaunched = false;
   WindowMatchReason match = WindowMatchReason::title;
   std::string windowTitle;  // the window's title when it was found
+  std::optional<WindowStates> states;  // given back once the window is placed, when known
   friend bool operator==(const PendingWindowRestore&, const PendingWindowRestore&) = default;
 };
 

@@ -86,7 +86,10 @@ RestoreUndoSnapshot RestoreEngine::captureUndoSnapshot(
 
   RestoreUndoSnapshot result{snapshot.displays, {}};
   for (const auto& window : windows) {
-    if (!isUndoableWindow(window) || window.pid < 1 || window.pid == ownProcessIdentifier_)
+    // A window that names no process at all (0) can't be told from a stranger that took its
+    // number; a window system that gives a stand-in for an unnamed process (negative, unique to
+    // the client) makes such windows as safe to put back as any other.
+    if (!isUndoableWindow(window) || window.pid == 0 || window.pid == ownProcessIdentifier_)
       continue;
     const auto display =
         std::find_if(snapshot.displays.begin(), snapshot.displays.end(),
@@ -163,12 +166,16 @@ RestoreReport RestoreEngine::undo(const std::vector<ManagedDisplay>& displays,
     back.normalizedFrame = normalizedFrame(entry.window.frame, display->frame);
     back.display = *display;
     back.windowTitle = window.title;
+    if (windowSystem.keepsWindowStates()) {
+      back.states = WindowStates{entry.window.isMaximizedVertically,
+                                 entry.window.isMaximizedHorizontally, entry.window.isMinimized};
+    }
     pending.push_back(std::move(back));
   }
 
   WindowVerifier verifier(windowSystem, services_.clock, settings_);
-  const auto results =
-      verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
+  auto results = verifier.placeWindows(pending, cancellation, settings_.windowPlacementTimeout);
+  giveBackWindowStates(windowSystem, pending, results);
   RestoreReport report;
   report.skipped = skipped;
   for (const auto& window : pending) {

@@ -220,4 +220,22 @@ std::map<std::int64_t, WindowVerificationResult> WindowVerifier::placeWindows(
   return results;
 }
 
+void giveBackWindowStates(WindowSystemControlling& windowSystem,
+                          const std::vector<PendingWindowRestore>& pending,
+                          std::map<std::int64_t, WindowVerificationResult>& results) {
+  if (!windowSystem.keepsWindowStates()) return;
+  for (const auto& window : pending) {
+    if (!window.states) continue;
+    const auto result = results.find(window.windowID);
+    auto* verified = result == results.end()
+                         ? nullptr
+                         : std::get_if<WindowVerificationResult::Verified>(&result->second.value);
+    if (verified == nullptr) continue;
+    if (failureOf([&] { windowSystem.setWindowStates(window.windowID, *window.states); }) &&
+        !verified->frameWarning) {
+      verified->frameWarning = sizeWarning(window);
+    }
+  }
+}
+
 }  // namespace stowmere

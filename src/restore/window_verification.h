@@ -30,6 +30,13 @@ std::optional<TargetFrame> targetFrame(const PendingWindowRestore& pending);
 // “<app> was moved to its Desktop, but its window size couldn’t be fully restored.”
 RestoreEvent sizeWarning(const PendingWindowRestore& pending);
 
+// Gives each placed window (verified on its Desktop) the states it was saved with, now that its
+// frame is checked: a maximized window would otherwise never match its saved frame. A window
+// whose states are refused stays placed, with the size warning in its result.
+void giveBackWindowStates(WindowSystemControlling& windowSystem,
+                          const std::vector<PendingWindowRestore>& pending,
+                          std::map<std::int64_t, WindowVerificationResult>& results);
+
 class WindowVerifier {
  public:
   WindowVerifier(WindowSystemControlling& windowSystem, Clock& clock,

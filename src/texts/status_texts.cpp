@@ -28,6 +28,21 @@ std::string restoreSummary(std::int64_t placed, std::int64_t notPlaced) {
   return placedText + "; " + notPlacedText(notPlaced) + ".";
 }
 
+std::string leftOutSummary(const std::vector<LeftOutWindow>& windows) {
+  if (windows.empty()) return {};
+  std::string reasons;
+  for (const auto& window : windows) {
+    if (!reasons.empty()) reasons += "; ";
+    const auto named =
+        window.title.empty() ? window.app : localized("{} “{}”", window.app, window.title);
+    reasons += window.reason == LeftOutWindow::Reason::onAllDesktops
+                   ? localized("{} is on all Desktops", named)
+                   : localized("{} is full screen", named);
+  }
+  return windows.size() == 1 ? localized("1 window was left out: {}.", reasons)
+                             : localized("{} windows were left out: {}.", windows.size(), reasons);
+}
+
 std::string planSummary(const std::string& name, std::int64_t placed, std::int64_t notPlaced) {
   const auto windows = placed == 1 ? localized("1 window") : localized("{} windows", placed);
   if (notPlaced == 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/left_out_window.h"
 #include "restore/restore_types.h"
 
 namespace stowmere::texts {
@@ -24,6 +25,11 @@ std::string restoreSummary(std::int64_t placed, std::int64_t notPlaced);
 // changed.", or with the ones it couldn't place: "Applying “Work” would place 3 windows; 1 window
 // couldn’t be placed. Nothing was changed."
 std::string planSummary(const std::string& name, std::int64_t placed, std::int64_t notPlaced);
+
+// The windows a save left out, and why: "1 window was left out: Conky “System” is on all
+// Desktops." or "2 windows were left out: … is on all Desktops; mpv “Movie” is full screen.".
+// Empty when none was.
+std::string leftOutSummary(const std::vector<LeftOutWindow>& windows);
 
 // The message with a second line "Support Code: CODE" when a report gave one.
 std::string supportCodeMessage(const std::string& message, const std::optional<std::string>& code);

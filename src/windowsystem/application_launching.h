@@ -31,6 +31,10 @@ class ApplicationLaunching {
   // one is not safe to open). Returns {"com.apple.finder"} when at least one opened, else {}.
   virtual std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>& placements,
                                                   const RestoreCancellationToken& cancellation) = 0;
+  // Told once the applications that launchApplications opened have shown their windows (or the
+  // wait for them is over). Where the window manager may still have focused one of their windows,
+  // the focus goes back to the window that had it before they were opened.
+  virtual void openedApplicationsSettled(const std::set<std::string>& opened) { (void)opened; }
 };
 
 inline constexpr const char* finderBundleIdentifier = "com.apple.finder";

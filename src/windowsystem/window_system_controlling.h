@@ -63,6 +63,19 @@ class WindowSystemControlling {
   // ends it. Never fails (the questions then read fresh); backends whose readings are cheap
   // ignore it.
   virtual void readAhead(const std::vector<std::int64_t>& windowNumbers) { (void)windowNumbers; }
+
+  // Whether this window system reads the maximized and minimized states of windows
+  // (ManagedWindow's isMaximized… and isMinimized) and gives them back with setWindowStates; only
+  // then do layouts keep them.
+  virtual bool keepsWindowStates() const { return false; }
+  // Gives a window whose frame was just set these states: maximizes it vertically, horizontally
+  // or both (or no longer), and minimizes it when asked to (a shown window is never brought up
+  // from minimized: that would take the focus). Fails: windowNotFound; “The window size couldn’t
+  // be restored.”
+  virtual void setWindowStates(std::int64_t windowNumber, const WindowStates& states) {
+    (void)windowNumber;
+    (void)states;
+  }
 };
 
 // Reads ahead through a window system for as long as it lives, and ends that however the caller's

@@ -149,7 +149,8 @@ TEST_F(AgentRequestsTest, RequestsWaitForTheRunningOperationAndRunInTurn) {
 
   const auto saved = clients_.of<Result>(1);
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0].notice, testing::success("“Home” was saved."));
+  EXPECT_EQ(saved[0].notice, testing::success("“Home” was saved.\n1 window was left out: "
+                                              "Keynote “Roadmap” is full screen."));
   // The save's own labels, not the apply's that ran before it.
   EXPECT_THAT(clients_.labels(1), ElementsAre("Saving “Home”…"));
   const auto missing = clients_.of<Result>(2);
@@ -298,7 +299,8 @@ TEST_P(AgentAnswerTest, TheClientGetsItsCommandsOwnOutcome) {
   harness_.model->setProfileName("Other");
   harness_.model->saveCurrentLayout();
   harness_.settle();
-  ASSERT_EQ(state().notice, testing::success("“Other” was saved."));
+  ASSERT_EQ(state().notice, testing::success("“Other” was saved.\n1 window was left out: "
+                                             "Keynote “Roadmap” is full screen."));
 
   dispatcher_->connected(1);
   dispatcher_->received(1, encodeRequest(row.request));
@@ -321,7 +323,9 @@ TEST_P(AgentAnswerTest, TheClientGetsItsCommandsOwnOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, AgentAnswerTest,
     ::testing::Values(
-        AnswerCase{"Save", false, {Command::save, "Home"}, testing::success("“Home” was saved.")},
+        AnswerCase{"Save", false, {Command::save, "Home"},
+                   testing::success("“Home” was saved.\n1 window was left out: Keynote "
+                                    "“Roadmap” is full screen.")},
         AnswerCase{"SaveADuplicate",
                    false,
                    {Command::save, "Work"},

@@ -44,7 +44,8 @@ const OutcomeCase kCases[] = {
        h.model->setProfileName("Home");
        h.model->saveCurrentLayout(std::move(done));
      },
-     testing::success("“Home” was saved."), OutcomeClass::success},
+     testing::success(
+        "“Home” was saved.\n1 window was left out: Keynote “Roadmap” is full screen."), OutcomeClass::success},
     {"SaveADuplicate", nothing,
      [](ModelHarness& h, CommandCompletion done) {
        h.model->setProfileName("Work");
@@ -192,7 +193,8 @@ TEST(CommandOutcomeBusyTest, ARefusalWhileBusyCompletesAtOnceAsRefused) {
   }
 
   harness.settle();
-  EXPECT_EQ(harness.model->state().notice, testing::success("“Home” was saved."));
+  EXPECT_EQ(harness.model->state().notice, testing::success(
+        "“Home” was saved.\n1 window was left out: Keynote “Roadmap” is full screen."));
   EXPECT_EQ(outcomes.size(), names.size());  // nothing completes twice
 }
 

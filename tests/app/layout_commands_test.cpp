@@ -29,7 +29,8 @@ TEST_F(LayoutCommandsTest, SaveStoresTheLayoutAndRecordsItAsApplied) {
   EXPECT_FALSE(state().isBusy);
   EXPECT_FALSE(state().isSavingLayout);
   EXPECT_EQ(state().busyLabel, std::nullopt);
-  EXPECT_EQ(state().notice, testing::success("“Work” was saved."));
+  EXPECT_EQ(state().notice, testing::success(
+        "“Work” was saved.\n1 window was left out: Keynote “Roadmap” is full screen."));
   EXPECT_EQ(state().profileName, "");
   ASSERT_EQ(state().profiles.size(), 1u);
   EXPECT_EQ(state().profiles[0].name, "Work");
@@ -62,7 +63,8 @@ TEST_F(LayoutCommandsTest, WhileBusyEveryLayoutCommandDoesNothing) {
   EXPECT_EQ(state().profileName, "Other");
 
   harness_.settle();
-  EXPECT_EQ(state().notice, testing::success("“Work” was saved."));
+  EXPECT_EQ(state().notice, testing::success(
+        "“Work” was saved.\n1 window was left out: Keynote “Roadmap” is full screen."));
   EXPECT_EQ(state().profiles.size(), 2u);  // nothing renamed, deleted or added besides Work
 }
 
@@ -395,7 +397,9 @@ INSTANTIATE_TEST_SUITE_P(
                             }
                           }
                         },
-                        testing::warning("Some windows could not be returned. Closed or changed "
+                        // The count of windows put back and not, then why.
+                        testing::warning("8 windows placed; 1 window couldn’t be placed.\nSome "
+                                         "windows could not be returned. Closed or changed "
                                          "windows were left alone."),
                         false},
         UndoOutcomeCase{"FailedWhenTheDisplaysChanged",

@@ -35,11 +35,12 @@ class CaptureTest : public ::testing::Test {
     return world_.addWindow(pid, std::move(title), space, frame);
   }
 
-  StowmereProfile capture(std::string_view name = "Work") {
+  StowmereProfile capture(std::string_view name = "Work") { return captureAll(name).profile; }
+  CapturedLayout captureAll(std::string_view name = "Work") {
     fake_ = std::make_unique<FakeWindowSystem>(world_, clock_);
     ProfileCaptureService service(fake_->windowSystem(), fake_->applicationIdentifier(),
                                   fake_->finderDocuments(), fake_->screens(), clock_, kOwnBundle);
-    return service.captureProfile(name);
+    return service.capture(name);
   }
 
   static std::vector<std::string> titles(const StowmereProfile& profile) {
@@ -70,7 +71,13 @@ TEST_F(CaptureTest, KeepsOnlyOrdinaryMovableWindowsOfOneDesktop) {
   world_.application("com.apple.mail").hidden = true;
   window(hidden, "hidden app", desk1);
 
-  EXPECT_THAT(titles(capture()), ElementsAre("kept", "minimized", "hidden app"));
+  const auto captured = captureAll();
+  EXPECT_THAT(titles(captured.profile), ElementsAre("kept", "minimized", "hidden app"));
+  // Of the windows left out, those a user would look for are named, with why.
+  using Reason = LeftOutWindow::Reason;
+  EXPECT_THAT(captured.leftOut, ::testing::UnorderedElementsAre(
+                                    LeftOutWindow{"Notes", "sticky", Reason::onAllDesktops},
+                                    LeftOutWindow{"Notes", "full screen", Reason::fullScreen}));
 }
 
 TEST_F(CaptureTest, OrdinalsCountPerApplicationInReadingOrder) {

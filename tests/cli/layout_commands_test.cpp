@@ -60,7 +60,8 @@ class LayoutCommandsScenario : public ::testing::Test {
 TEST_F(LayoutCommandsScenario, SaveThenRefuseADuplicateAndAnInvalidName) {
   const auto saved = run({"save", "Work"});
   EXPECT_EQ(saved.exitCode, 0) << saved.err;
-  EXPECT_EQ(saved.out, "“Work” was saved.\n");
+  EXPECT_EQ(saved.out, "“Work” was saved.\n1 window was left out: Keynote “Roadmap” is full "
+                       "screen.\n");
   EXPECT_THAT(saved.err, HasSubstr("Saving “Work”…"));
 
   const auto duplicate = run({"save", " Work"});

@@ -36,6 +36,7 @@ StowmereProfile fullProfile() {
   finder.spaceOrdinal = 2;
   finder.normalizedFrame = {-0.125, 0.1, 0.5, 1.25};
   finder.documentURL = "file:///Users/ana/Documents/";
+  finder.states = WindowStates{true, false, true};
   WindowPlacement plain;
   plain.app = "Terminal";
   plain.title = "zsh";
@@ -67,6 +68,9 @@ TEST(ProfileJsonTest, WritesTheDocumentedShape) {
                 "  \"displayLayouts\": ["));
   EXPECT_THAT(text, HasSubstr("\"documentURL\": \"file:///Users/ana/Documents/\""));
   EXPECT_THAT(text, HasSubstr("\"capturedWindowId\": 4711"));
+  EXPECT_THAT(text, HasSubstr("\"windowStates\": {\n        \"maximizedHorizontally\": false,\n"
+                              "        \"maximizedVertically\": true,\n"
+                              "        \"minimized\": true\n      }"));
   EXPECT_THAT(text, Not(HasSubstr("\\/")));
   EXPECT_THAT(text, Not(HasSubstr("capturedWindowID")));
   const auto document = nlohmann::json::parse(text);
@@ -86,10 +90,20 @@ TEST(ProfileJsonTest, AbsentOptionalsAreOmittedNeverNull) {
   const auto& placement = document["placements"][0];
   EXPECT_FALSE(placement.contains("bundleIdentifier"));
   EXPECT_FALSE(placement.contains("documentURL"));
+  EXPECT_FALSE(placement.contains("windowStates"));
   const auto& display = document["displayLayouts"][0];
   EXPECT_FALSE(display.contains("localizedName"));
   EXPECT_FALSE(display.contains("aspectRatio"));
   EXPECT_THAT(encodeProfile(profile), Not(HasSubstr("null")));
+}
+
+TEST(ProfileJsonTest, WindowStatesMissingOneStateReadItAsFalseAndNullAsAbsent) {
+  auto document = nlohmann::json::parse(encodeProfile(fullProfile()));
+  document["placements"][0]["windowStates"] = {{"minimized", true}};
+  document["placements"][1]["windowStates"] = nullptr;
+  const auto read = decodeProfile(document.dump());
+  EXPECT_EQ(read.placements[0].states, (WindowStates{false, false, true}));
+  EXPECT_EQ(read.placements[1].states, std::nullopt);
 }
 
 TEST(ProfileJsonTest, NonFiniteNumbersAreRefusedInsteadOfWrittenAsNull) {
@@ -210,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
            d["displayLayouts"] = {{"uuid", "D1"}};
          }},
         {"OptionalOfWrongType", [](auto& d) { d["placements"][0]["bundleIdentifier"] = 5; }},
+        {"WindowStatesNotObject", [](auto& d) { d["placements"][0]["windowStates"] = true; }},
+        {"WindowStateNotBoolean",
+         [](auto& d) {
+           d["placements"][0]["windowStates"] = {{"minimized", "yes"}};
+         }},
         {"TopLevelArray", [](auto& d) { d = nlohmann::json::array({d}); }},
     }),
     [](const auto& row) { return row.param.description; });

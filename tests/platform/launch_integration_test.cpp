@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(LaunchIntegrationTest, TheEntrysProgramRunsDetachedWithoutActivation) {
+TEST(LaunchIntegrationTest, TheEntrysProgramRunsDetachedWithoutTakingTheFocus) {
   testing::TemporaryFolder folder;
   const auto marker = folder / "marker";
   const auto script = folder / "bin/report-launch";
@@ -86,7 +86,9 @@ TEST(LaunchIntegrationTest, TheEntrysProgramRunsDetachedWithoutActivation) {
   EXPECT_NE(std::stol(parent), static_cast<long>(::getpid()));
   EXPECT_NE(std::stol(session), static_cast<long>(::getsid(0)));
   EXPECT_EQ(input, "/dev/null");
-  EXPECT_EQ(startupId, "id=");
+  // Not the one Stowmere was given, but one of its own that asks for no focus.
+  EXPECT_TRUE(startupId.starts_with("id=stowmere-")) << startupId;
+  EXPECT_TRUE(startupId.ends_with("_TIME0")) << startupId;
   EXPECT_EQ(workingFolder, home);
 }
 

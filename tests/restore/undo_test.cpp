@@ -48,6 +48,35 @@ TEST_F(UndoTest, PutsTheWindowsBackWhereTheyWereBeforeTheApply) {
   EXPECT_EQ(after.window(mail).frame, (WindowFrame{50, 60, 400, 300}));
 }
 
+// A window system gives a window that names no process a negative stand-in unique to its
+// program (X11's Xt programs): such a window is put back like any other. A window with no process
+// at all (0) can't be told from a stranger that took its number, and stays out.
+TEST_F(UndoTest, AWindowWithAStandInProcessIsPutBackAndOneWithNoneIsLeftOut) {
+  auto& calculator = world.addApplication("XCalc", "XCalc");
+  calculator.pid = -4242;
+  const auto calc =
+      world.addWindow(-4242, "Calculator", world.desktop(display, 1), {600, 100, 200, 300}).id;
+  auto& nameless = world.addApplication("Nameless", "Nameless");
+  nameless.pid = 0;
+  const auto unknown =
+      world.addWindow(0, "Nobody", world.desktop(display, 1), {700, 500, 200, 200}).id;
+  auto profile = layout();
+  profile.placements.push_back(
+      placement("XCalc", "XCalc", "Calculator", display, 2, {0.1, 0.1, 0.2, 0.3}));
+  EngineHarness harness(world);
+  const auto snapshot = harness.engine.captureUndoSnapshot(std::nullopt);
+  std::vector<std::int64_t> kept;
+  for (const auto& entry : snapshot.entries) kept.push_back(entry.window.id);
+  EXPECT_THAT(kept, ::testing::UnorderedElementsAre(notes, mail, calc));
+  EXPECT_THAT(kept, ::testing::Not(::testing::Contains(unknown)));
+
+  harness.apply(profile);
+  EXPECT_EQ(harness.fake.world().window(calc).space, world.desktop(display, 2));
+  EXPECT_EQ(undo(harness, snapshot), (RestoreReport{3, 0, 0, 0, {}}));
+  EXPECT_EQ(harness.fake.world().window(calc).space, world.desktop(display, 1));
+  EXPECT_EQ(harness.fake.world().window(calc).frame, (WindowFrame{600, 100, 200, 300}));
+}
+
 TEST_F(UndoTest, WithoutALayoutEveryOtherWindowIsKept) {
   EngineHarness harness(world);
   const auto snapshot = harness.engine.captureUndoSnapshot(std::nullopt);

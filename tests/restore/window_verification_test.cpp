@@ -392,6 +392,82 @@ TEST(PlacementReportTest, AWindowClosedDuringTheApplyIsReportedAsUnverified) {
           "couldn’t be placed."));
 }
 
+// ---- Window states after the frame ----
+
+// A window system that keeps window states (or doesn't), notes each it was asked to give, and
+// refuses them when told to.
+class StatesWindowSystem final : public ForwardingWindowSystem {
+ public:
+  using ForwardingWindowSystem::ForwardingWindowSystem;
+  bool keeps = true;
+  bool refuses = false;
+  std::vector<std::pair<std::int64_t, WindowStates>> given;
+  bool keepsWindowStates() const override { return keeps; }
+  void setWindowStates(std::int64_t n, const WindowStates& states) override {
+    given.emplace_back(n, states);
+    if (refuses)
+      throw StowmereError::windowSystemOperationFailed(windowSystemMessages::sizeFailed());
+  }
+};
+
+struct StatesCase {
+  std::string description;
+  bool keeps = true;
+  bool refuses = false;
+  std::optional<WindowStates> saved;
+  Result placed;
+  bool asked = false;                  // setWindowStates was called
+  std::optional<std::string> warning;  // the placed window's warning afterwards
+};
+void PrintTo(const StatesCase& c, std::ostream* os) { *os << c.description; }
+
+class WindowStatesTest : public PlaceWindowsTest,
+                         public ::testing::WithParamInterface<StatesCase> {};
+
+TEST_P(WindowStatesTest, OnlyPlacedWindowsGetTheirSavedStatesAndARefusalIsAWarning) {
+  const auto& row = GetParam();
+  FakeWindowSystem fake(world, clock);
+  StatesWindowSystem states(fake.windowSystem());
+  states.keeps = row.keeps;
+  states.refuses = row.refuses;
+  auto p = pending();
+  p.states = row.saved;
+  std::map<std::int64_t, Result> results{{p.windowID, row.placed}};
+  giveBackWindowStates(states, {p}, results);
+  if (row.asked) {
+    EXPECT_THAT(states.given, ElementsAre(std::pair{p.windowID, *row.saved}));
+  } else {
+    EXPECT_TRUE(states.given.empty());
+  }
+  const auto* verified = std::get_if<Result::Verified>(&results.at(p.windowID).value);
+  ASSERT_EQ(verified != nullptr, std::holds_alternative<Result::Verified>(row.placed.value));
+  if (verified != nullptr) {
+    EXPECT_EQ(
+        verified->frameWarning ? std::optional(verified->frameWarning->message) : std::nullopt,
+        row.warning);
+  }
+}
+
+const WindowStates kMaximizedMinimized{true, true, true};
+const Result kPlaced{Result::Verified{}};
+const Result kElsewhere{Result::UnexpectedSpace{3}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Placement, WindowStatesTest,
+    ::testing::Values(
+        StatesCase{"GivenToAPlacedWindow", true, false, kMaximizedMinimized, kPlaced, true,
+                   std::nullopt},
+        StatesCase{"NotGivenToAWindowOnAnotherDesktop", true, false, kMaximizedMinimized,
+                   kElsewhere, false, std::nullopt},
+        StatesCase{"NotAskedWithoutSavedStates", true, false, std::nullopt, kPlaced, false,
+                   std::nullopt},
+        StatesCase{"NotAskedOfAWindowSystemThatKeepsNone", false, false, kMaximizedMinimized,
+                   kPlaced, false, std::nullopt},
+        StatesCase{"ARefusalIsTheSizeWarning", true, true, kMaximizedMinimized, kPlaced, true,
+                   "Notes was moved to its Desktop, but its window size couldn’t be fully "
+                   "restored."}),
+    [](const auto& row) { return row.param.description; });
+
 }  // namespace
 }  // namespace testing
 }  // namespace stowmere

@@ -94,20 +94,24 @@ TEST_F(AgentSocketTest, RoutedCommandsPrintWhatTheyPrintInProcess) {
 
   const auto saved = onDesktop({"save", "Desk"});
   EXPECT_EQ(saved.exitCode, 0) << saved.err;
-  EXPECT_EQ(saved.out, "“Desk” was saved.\n");
+  EXPECT_EQ(saved.out, "“Desk” was saved.\n1 window was left out: Keynote “Roadmap” is full "
+                       "screen.\n");
   EXPECT_THAT(saved.err, HasSubstr("Saving “Desk”…"));
   const auto updated = onDesktop({"--json", "update", "Desk"});
   EXPECT_EQ(updated.exitCode, 0) << updated.err;
   EXPECT_EQ(json::parse(updated.out),
             (json{{"outcome", "done"},
                   {"notice", {{"kind", "success"}, {"message", "“Desk” was updated."}}}}));
-  EXPECT_THAT(agent.out(), HasSubstr("“Desk” was saved.\n“Desk” was updated.\n"));
+  // The agent prints each notice on one line.
+  EXPECT_THAT(agent.out(), HasSubstr("“Desk” was saved. · 1 window was left out: Keynote "
+                                     "“Roadmap” is full screen.\n“Desk” was updated.\n"));
 
   // A command for another desktop than the agent's runs in its own process, as before.
   const auto other = (folder / "other.json").string();
   ASSERT_EQ(stowmere({"sim", "init", other, "--preset", "demo"}).exitCode, 0);
   const auto elsewhere = stowmere({"--window-system", "sim:" + other, "save", "Other"});
-  EXPECT_EQ(elsewhere.out, "“Other” was saved.\n");
+  EXPECT_EQ(elsewhere.out, "“Other” was saved.\n1 window was left out: Keynote “Roadmap” is "
+                           "full screen.\n");
   EXPECT_THAT(agent.err(), Not(HasSubstr("save “Other”")));
 
   agent.signal(SIGTERM);

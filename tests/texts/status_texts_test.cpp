@@ -42,6 +42,18 @@ TEST(StatusTextsTest, PlanSummaryTellsOfWindowsThatWouldNotBePlacedOnlyWhenThere
   }
 }
 
+TEST(StatusTextsTest, LeftOutWindowsAreNamedWithWhyAndNothingWhenNoneWas) {
+  using Reason = LeftOutWindow::Reason;
+  const std::vector<std::pair<std::vector<LeftOutWindow>, std::string>> cases = {
+      {{}, ""},
+      {{{"Conky", "System", Reason::onAllDesktops}},
+       "1 window was left out: Conky “System” is on all Desktops."},
+      {{{"Conky", "", Reason::onAllDesktops}, {"mpv", "Movie", Reason::fullScreen}},
+       "2 windows were left out: Conky is on all Desktops; mpv “Movie” is full screen."},
+  };
+  for (const auto& [windows, text] : cases) EXPECT_EQ(leftOutSummary(windows), text);
+}
+
 TEST(StatusTextsTest, EachPhaseHasItsLabel) {
   EXPECT_EQ(phaseLabel(RestoreProgress::Phase::spaces), "Preparing Desktops…");
   EXPECT_EQ(phaseLabel(RestoreProgress::Phase::applications), "Opening apps…");

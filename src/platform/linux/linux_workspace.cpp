@@ -1,10 +1,12 @@
 #include "platform/linux/linux_workspace.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/close_range.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +28,15 @@ bool isExecutableFile(const std::string& path) {
 // Startup-notification variables would let the new application activate (raise) itself.
 bool isActivationVariable(std::string_view entry) {
   return entry.starts_with("DESKTOP_STARTUP_ID=") || entry.starts_with("XDG_ACTIVATION_TOKEN=");
+}
+
+// A startup-notification id of our own whose timestamp is 0: toolkits give the application's
+// first window that timestamp as its `_NET_WM_USER_TIME`, and a window whose user time is 0 is
+// one the window manager doesn't focus when it is mapped.
+std::string unfocusedStartupId() {
+  static std::atomic<unsigned> launches{0};
+  return "DESKTOP_STARTUP_ID=stowmere-" + std::to_string(::getpid()) + "-" +
+         std::to_string(++launches) + "_TIME0";
 }
 
 }  // namespace
@@ -161,6 +172,7 @@ void LinuxWorkspace::openApplication(const std::string& applicationURL,
     for (char** variable = environ; *variable != nullptr; ++variable) {
       if (!isActivationVariable(*variable)) variables.emplace_back(*variable);
     }
+    variables.push_back(unfocusedStartupId());
     opened = spawnDetached(*command, variables, homeDirectory());
   }
   completion(opened);

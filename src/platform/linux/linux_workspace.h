@@ -5,9 +5,10 @@
 // the way a desktop shell's launcher would, detached from Stowmere.
 //
 // Focus: on X11 the window manager decides whether a new window takes the focus. Stowmere asks
-// for none: it passes no startup-notification id (DESKTOP_STARTUP_ID, XDG_ACTIVATION_TOKEN are
-// removed from the environment), so the new application has no activation it could use to raise
-// itself, and window managers with focus-stealing prevention keep the current window in front.
+// for none: the application gets no activation token of Stowmere's own (DESKTOP_STARTUP_ID and
+// XDG_ACTIVATION_TOKEN are removed from the environment) but a startup-notification id of its own
+// whose timestamp is 0 ("…_TIME0"), which toolkits pass on as the window's `_NET_WM_USER_TIME`:
+// a window with user time 0 is not focused when it appears.
 
 #include <filesystem>
 #include <functional>

@@ -61,6 +61,10 @@ class ForwardingWindowSystem : public WindowSystemControlling {
   void readAhead(const std::vector<std::int64_t>& windowNumbers) override {
     inner_.readAhead(windowNumbers);
   }
+  bool keepsWindowStates() const override { return inner_.keepsWindowStates(); }
+  void setWindowStates(std::int64_t windowNumber, const WindowStates& states) override {
+    inner_.setWindowStates(windowNumber, states);
+  }
 
  protected:
   // Runs before each call is passed on; a failure it raises is the call's failure.

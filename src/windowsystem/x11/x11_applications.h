@@ -28,7 +28,8 @@
 
 namespace stowmere::x11 {
 
-// The application of one client window: its desktop entry, else its window class.
+// The application of one client window: its desktop entry (by window class, process, or for a
+// window that names no process its WM_COMMAND), else its window class.
 std::optional<std::string> applicationIdentity(DesktopApplications& applications,
                                                const DesktopEntryIndex& index,
                                                const ClientWindow& client);
@@ -65,7 +66,8 @@ class X11ApplicationIdentifier final : public ApplicationIdentifying {
   MonotonicTime keptSince_{};
   std::map<ClientKey, std::optional<std::string>> byClient_;
   std::map<std::int64_t, std::optional<std::string>> byProcess_;
-  std::map<std::int64_t, ClientWindow> seen_;  // the first window of each process, by process
+  // The first window of each process (processOf: a stand-in for a client that names none).
+  std::map<std::int64_t, ClientWindow> seen_;
   // The desktop entries, looked at again when the answers expire rather than for every window.
   std::shared_ptr<const DesktopEntryIndex> index_;
 };
@@ -73,11 +75,15 @@ class X11ApplicationIdentifier final : public ApplicationIdentifying {
 // Opens desktop entries through the workspace launcher. An application counts as running when a
 // process runs its entry's program or one of its windows is on the screen (a program known only
 // by its window class has no process to look for).
+//
+// Opened applications are asked not to take the focus (LinuxWorkspace); one that takes it all the
+// same gives it back: the window active before the launch is made active again once the opened
+// applications have settled, when the active window is then one of theirs.
 class X11ApplicationLauncher final : public ApplicationLaunching {
  public:
-  X11ApplicationLauncher(LinuxWorkspace& workspace, X11ApplicationIdentifier& identifier,
-                         Clock& clock)
-      : launcher_(workspace, folders_, clock), identifier_(identifier) {}
+  X11ApplicationLauncher(X11Connection& connection, LinuxWorkspace& workspace,
+                         X11ApplicationIdentifier& identifier, Clock& clock)
+      : connection_(connection), launcher_(workspace, folders_, clock), identifier_(identifier) {}
 
   bool isApplicationRunning(const std::string& bundleIdentifier) override;
   bool isApplicationInstalled(const std::string& bundleIdentifier) override {
@@ -85,9 +91,8 @@ class X11ApplicationLauncher final : public ApplicationLaunching {
   }
   std::set<std::string> launchApplications(const std::vector<std::string>& bundleIdentifiers,
                                            const RestoreCancellationToken& cancellation,
-                                           double timeoutSeconds) override {
-    return launcher_.launchApplications(bundleIdentifiers, cancellation, timeoutSeconds);
-  }
+                                           double timeoutSeconds) override;
+  void openedApplicationsSettled(const std::set<std::string>& opened) override;
   // There is no Finder: folders of saved Finder windows are not reopened.
   std::set<std::string> openFinderFolders(const std::vector<WindowPlacement>&,
                                           const RestoreCancellationToken&) override {
@@ -95,9 +100,12 @@ class X11ApplicationLauncher final : public ApplicationLaunching {
   }
 
  private:
+  X11Connection& connection_;
   PosixFolderInspector folders_;
   WorkspaceApplicationLauncher launcher_;
   X11ApplicationIdentifier& identifier_;
+  std::mutex mutex_;                         // guards focusBefore_
+  std::optional<xcb_window_t> focusBefore_;  // the active window when applications were opened
 };
 
 }  // namespace stowmere::x11

@@ -25,7 +25,7 @@ struct X11BackendParts {
         applications(desktopEntryFolders(services.environment), processes),
         workspace(applications, services.environment),
         identifier(connection, applications, services.clock),
-        launcher(workspace, identifier, services.clock),
+        launcher(connection, workspace, identifier, services.clock),
         sessionEvents(std::move(services.sessionEvents)) {
     windowSystem.setClientIdentity(
         [this](const ClientWindow& client) { return identifier.identityOf(client); });

@@ -1,5 +1,7 @@
 #include "windowsystem/x11/x11_connection.h"
 
+#include <string_view>
+
 #include "model/localization.h"
 #include "windowsystem/window_system_backend.h"
 
@@ -23,15 +25,26 @@ X11Connection::X11Connection(const std::string& display) {
   for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) xcb_screen_next(&screens);
   root_ = screens.data->root;
 
-  // Every atom in one batch: the EWMH ones, EDID and the RandR version, then the replies.
+  // Every atom in one batch: the EWMH ones, the others this backend reads and the RandR version,
+  // then the replies.
   auto* atomCookies = xcb_ewmh_init_atoms(connection_, &ewmh_);
-  const std::string edidName = "EDID";
-  const auto edidCookie = xcb_intern_atom(
-      connection_, 0, static_cast<std::uint16_t>(edidName.size()), edidName.c_str());
+  const auto intern = [&](std::string_view name) {
+    return xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data());
+  };
+  const auto edidCookie = intern("EDID");
+  const auto leaderCookie = intern("WM_CLIENT_LEADER");
+  const auto gtkExtentsCookie = intern("_GTK_FRAME_EXTENTS");
+  const auto changeStateCookie = intern("WM_CHANGE_STATE");
   const auto randrCookie = xcb_randr_query_version(connection_, 1, 5);
   ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, atomCookies, nullptr) != 0;
-  if (Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, edidCookie, nullptr)})
-    edid_ = reply->atom;
+  const auto atomOf = [&](xcb_intern_atom_cookie_t cookie) {
+    Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(connection_, cookie, nullptr)};
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  };
+  edid_ = atomOf(edidCookie);
+  clientLeader_ = atomOf(leaderCookie);
+  gtkFrameExtents_ = atomOf(gtkExtentsCookie);
+  changeState_ = atomOf(changeStateCookie);
   Reply<xcb_randr_query_version_reply_t> randr{
       xcb_randr_query_version_reply(connection_, randrCookie, nullptr)};
   const bool randrUsable = randr && (randr->major_version > 1 ||

@@ -40,6 +40,12 @@ class X11Connection {
   xcb_window_t root() const { return root_; }
   int screenNumber() const { return screenNumber_; }
   xcb_atom_t edidAtom() const { return edid_; }
+  // ICCCM's WM_CLIENT_LEADER: the window that stands for a client's whole session.
+  xcb_atom_t clientLeaderAtom() const { return clientLeader_; }
+  // The invisible margin (shadow) that GTK draws around a client-side decorated window.
+  xcb_atom_t gtkFrameExtentsAtom() const { return gtkFrameExtents_; }
+  // ICCCM's WM_CHANGE_STATE: asks the window manager to minimize (iconify) a window.
+  xcb_atom_t changeStateAtom() const { return changeState_; }
   // False once the server has closed the connection.
   bool usable() const { return xcb_connection_has_error(connection_) == 0; }
   // Drops errors that unchecked requests left in the queue.
@@ -52,6 +58,9 @@ class X11Connection {
   xcb_window_t root_ = 0;
   int screenNumber_ = 0;
   xcb_atom_t edid_ = XCB_ATOM_NONE;
+  xcb_atom_t clientLeader_ = XCB_ATOM_NONE;
+  xcb_atom_t gtkFrameExtents_ = XCB_ATOM_NONE;
+  xcb_atom_t changeState_ = XCB_ATOM_NONE;
 };
 
 }  // namespace stowmere::x11

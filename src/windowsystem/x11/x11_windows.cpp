@@ -1,7 +1,9 @@
 #include "windowsystem/x11/x11_windows.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include <xcb/xcb_icccm.h>
 
@@ -43,7 +45,7 @@ std::int32_t asSigned(std::int64_t value) {
 // All requests about one window, issued before any reply is waited for.
 struct WindowCookies {
   xcb_get_property_cookie_t pid, netName, windowClass, types, transient, desktop, state, allowed,
-      hints, extents;
+      hints, extents, leader, shadow;
   xcb_get_geometry_cookie_t geometry;
   xcb_translate_coordinates_cookie_t position;
 };
@@ -61,6 +63,8 @@ WindowCookies requestWindow(X11Connection& connection, xcb_window_t window) {
           xcb_ewmh_get_wm_allowed_actions(e, window),
           xcb_icccm_get_wm_normal_hints(c, window),
           xcb_ewmh_get_frame_extents(e, window),
+          xcb_get_property(c, 0, window, connection.clientLeaderAtom(), XCB_ATOM_WINDOW, 0, 1),
+          xcb_get_property(c, 0, window, connection.gtkFrameExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4),
           xcb_get_geometry(c, window),
           xcb_translate_coordinates(c, window, connection.root(), 0, 0)};
 }
@@ -110,6 +114,8 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
   if (xcb_ewmh_get_wm_state_reply(e, cookies.state, &state, nullptr)) {
     client.hidden = contains(state, e->_NET_WM_STATE_HIDDEN);
     client.fullscreen = contains(state, e->_NET_WM_STATE_FULLSCREEN);
+    client.maximizedVertically = contains(state, e->_NET_WM_STATE_MAXIMIZED_VERT);
+    client.maximizedHorizontally = contains(state, e->_NET_WM_STATE_MAXIMIZED_HORZ);
     // Some window managers mark sticky windows by state rather than by desktop.
     if (contains(state, e->_NET_WM_STATE_STICKY)) client.desktop = allDesktops;
     xcb_ewmh_get_atoms_reply_wipe(&state);
@@ -130,6 +136,25 @@ ClientWindow collectWindow(X11Connection& connection, xcb_window_t window,
   xcb_ewmh_get_extents_reply_t extents{};
   if (xcb_ewmh_get_frame_extents_reply(e, cookies.extents, &extents, nullptr))
     client.extents = {extents.left, extents.right, extents.top, extents.bottom};
+  if (Reply<xcb_get_property_reply_t> shadow{xcb_get_property_reply(c, cookies.shadow, nullptr)};
+      shadow && shadow->type == XCB_ATOM_CARDINAL && shadow->format == 32 &&
+      xcb_get_property_value_length(shadow.get()) == 16) {
+    // Left, right, top, bottom, as in `_NET_FRAME_EXTENTS`; only a shadow that leaves something
+    // of the window is believed.
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(shadow.get()));
+    const FrameExtents gtk{values[0], values[1], values[2], values[3]};
+    if (gtk.left < 1024 && gtk.right < 1024 && gtk.top < 1024 && gtk.bottom < 1024) {
+      client.shadow = gtk;
+      client.extents = {client.extents.left - gtk.left, client.extents.right - gtk.right,
+                        client.extents.top - gtk.top, client.extents.bottom - gtk.bottom};
+    }
+  }
+
+  if (Reply<xcb_get_property_reply_t> leader{xcb_get_property_reply(c, cookies.leader, nullptr)};
+      leader && leader->type == XCB_ATOM_WINDOW && leader->format == 32 &&
+      xcb_get_property_value_length(leader.get()) == 4) {
+    client.leader = *static_cast<const xcb_window_t*>(xcb_get_property_value(leader.get()));
+  }
 
   Reply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, cookies.geometry, nullptr)};
   Reply<xcb_translate_coordinates_reply_t> position{
@@ -167,6 +192,73 @@ void readOlderTitles(xcb_connection_t* c, std::vector<ClientWindow>& clients) {
   }
 }
 
+// WM_COMMAND's words: each one ends in a NUL byte.
+std::vector<std::string> commandWords(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+  std::vector<std::string> words;
+  Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+  if (!reply || reply->format != 8) return words;
+  const std::string_view raw(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                             static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    const auto end = std::min(raw.find('\0', start), raw.size());
+    words.push_back(utf8FromLatin1(raw.substr(start, end - start)));
+    start = end + 1;
+  }
+  return words;
+}
+
+std::string programName(const std::vector<std::string>& command) {
+  if (command.empty()) return {};
+  const auto& program = command.front();
+  return program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
+}
+
+// What tells the program of a window that doesn't name its process: its WM_COMMAND, and where
+// the window lacks them, its client leader's WM_CLASS and WM_COMMAND (ICCCM puts both on the
+// leader, and Xt programs set them there). All asked in one batch.
+void readProgramsOfUnnamedProcesses(xcb_connection_t* c, std::vector<ClientWindow>& clients) {
+  struct Pending {
+    ClientWindow* client;
+    xcb_get_property_cookie_t command;
+    std::optional<xcb_get_property_cookie_t> leaderClass, leaderCommand;
+  };
+  std::vector<Pending> pending;
+  for (auto& client : clients) {
+    if (!client.exists || client.pid > 0) continue;
+    Pending asked{
+        &client,
+        xcb_get_property(c, 0, client.id, XCB_ATOM_WM_COMMAND, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        std::nullopt, std::nullopt};
+    if (client.leader != XCB_NONE && client.leader != client.id) {
+      if (client.windowClass.empty()) asked.leaderClass = xcb_icccm_get_wm_class(c, client.leader);
+      asked.leaderCommand = xcb_get_property(c, 0, client.leader, XCB_ATOM_WM_COMMAND,
+                                             XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+    }
+    pending.push_back(asked);
+  }
+  for (auto& asked : pending) {
+    auto& client = *asked.client;
+    client.command = commandWords(c, asked.command);
+    if (asked.leaderClass) {
+      xcb_icccm_get_wm_class_reply_t leaderClass{};
+      if (xcb_icccm_get_wm_class_reply(c, *asked.leaderClass, &leaderClass, nullptr)) {
+        if (leaderClass.class_name != nullptr)
+          client.windowClass = validUTF8(leaderClass.class_name);
+        if (leaderClass.instance_name != nullptr)
+          client.windowInstance = validUTF8(leaderClass.instance_name);
+        xcb_icccm_get_wm_class_reply_wipe(&leaderClass);
+      }
+    }
+    if (asked.leaderCommand) {
+      auto leaderCommand = commandWords(c, *asked.leaderCommand);
+      if (client.command.empty()) client.command = std::move(leaderCommand);
+    }
+    if (client.windowClass.empty()) client.windowClass = programName(client.command);
+    if (client.windowInstance.empty()) client.windowInstance = programName(client.command);
+  }
+}
+
 std::vector<ClientWindow> collectWindows(X11Connection& connection,
                                          const std::vector<xcb_window_t>& windows,
                                          const std::vector<WindowCookies>& cookies) {
@@ -175,6 +267,7 @@ std::vector<ClientWindow> collectWindows(X11Connection& connection,
   for (std::size_t i = 0; i < windows.size(); ++i)
     clients.push_back(collectWindow(connection, windows[i], cookies[i]));
   readOlderTitles(connection.get(), clients);
+  readProgramsOfUnnamedProcesses(connection.get(), clients);
   // The errors for windows that were gone went to the event queue.
   connection.discardEvents();
   return clients;
@@ -186,6 +279,11 @@ std::optional<xcb_window_t> windowOfNumber(std::int64_t windowNumber) {
 }
 
 }  // namespace
+
+std::int64_t processOf(const ClientWindow& client) {
+  if (client.pid > 0) return client.pid;
+  return -std::int64_t{client.leader != XCB_NONE ? client.leader : client.id};
+}
 
 std::vector<xcb_window_t> readClientList(X11Connection& connection) {
   auto* e = connection.ewmh();
@@ -266,7 +364,7 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(
     if (!client.exists || !client.role.listed || (keep && !keep(client))) continue;
     ManagedWindow record;
     record.id = client.id;
-    record.pid = client.pid;
+    record.pid = processOf(client);
     record.app = client.windowClass;
     record.title = client.title;
     record.frame = frameOfClient(client.geometry, client.extents, reading.origin);
@@ -287,6 +385,8 @@ std::vector<ManagedWindow> X11WindowSystem::readRecords(
     record.canResize = client.canResize;
     record.isNativeFullscreen = client.fullscreen;
     record.isMinimized = client.hidden;
+    record.isMaximizedVertically = client.maximizedVertically;
+    record.isMaximizedHorizontally = client.maximizedHorizontally;
     record.isHidden = false;
     record.isVisible = (record.isSticky || desktop == desktops.current) && !client.hidden;
     records.push_back(std::move(record));
@@ -443,6 +543,57 @@ void X11WindowSystem::moveResize(xcb_window_t window, const MoveResize& request)
       static_cast<std::uint32_t>(std::max<std::int64_t>(request.height, 1)));
 }
 
+MoveResize X11WindowSystem::moveResizeOf(const ClientWindow& client, const WindowFrame& frame,
+                                         Point at) {
+  // `extents` already take the shadow off, so the size is the client's; the window manager puts
+  // the client's own edge (its frame when it draws none) where it is asked, the shadow's width
+  // before the visible frame.
+  auto request = moveResizeFor(frame, client.extents, at);
+  request.x -= client.shadow.left;
+  request.y -= client.shadow.top;
+  return request;
+}
+
+void X11WindowSystem::changeMaximized(xcb_window_t window, bool vertically, bool horizontally,
+                                      bool add) {
+  auto* e = connection_.ewmh();
+  const xcb_atom_t first = vertically ? e->_NET_WM_STATE_MAXIMIZED_VERT
+                                      : (horizontally ? e->_NET_WM_STATE_MAXIMIZED_HORZ : XCB_NONE);
+  const xcb_atom_t second = vertically && horizontally ? e->_NET_WM_STATE_MAXIMIZED_HORZ : XCB_NONE;
+  if (first == XCB_NONE) return;
+  xcb_ewmh_request_change_wm_state(e, connection_.screenNumber(), window,
+                                   add ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, first,
+                                   second, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+}
+
+void X11WindowSystem::setWindowStates(std::int64_t windowNumber, const WindowStates& states) {
+  const auto client = readClient(windowNumber);
+  const auto window = static_cast<xcb_window_t>(windowNumber);
+  forgetAhead(window);
+  const bool vertically = states.maximizedVertically, horizontally = states.maximizedHorizontally;
+  changeMaximized(window, vertically, horizontally, true);
+  changeMaximized(window, !vertically, !horizontally, false);
+  if (states.minimized && !client.hidden) {
+    // ICCCM: a client message to the root asks the window manager to iconify the window. Some
+    // window managers (Openbox) ignore it for a window on a desktop not shown, which is already
+    // unmapped, but take `_NET_WM_STATE_HIDDEN` from a tool as the same request: both are sent.
+    auto* e = connection_.ewmh();
+    xcb_ewmh_request_change_wm_state(e, connection_.screenNumber(), window, XCB_EWMH_WM_STATE_ADD,
+                                     e->_NET_WM_STATE_HIDDEN, XCB_NONE,
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = connection_.changeStateAtom();
+    message.data.data32[0] = XCB_ICCCM_WM_STATE_ICONIC;
+    xcb_send_event(connection_.get(), 0, connection_.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+  }
+  if (!send()) throw operationFailed(windowSystemMessages::sizeFailed());
+}
+
 bool X11WindowSystem::send() {
   xcb_flush(connection_.get());
   return connection_.usable();
@@ -474,7 +625,7 @@ void X11WindowSystem::moveWindowToSpace(std::int64_t windowNumber, std::int64_t 
   if (from->id != target->id) {
     const auto moved = movedBetweenDisplays(frame, from->frame, target->frame);
     // The frame keeps its size, so the client's size is the one it has.
-    moveResize(window, moveResizeFor(moved, client.extents, reading.origin));
+    moveResize(window, moveResizeOf(client, moved, reading.origin));
   }
   if (!send()) throw operationFailed(windowSystemMessages::moveFailed());
 }
@@ -485,7 +636,7 @@ void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, 
   const auto window = static_cast<xcb_window_t>(windowNumber);
   forgetAhead(window);
   const WindowFrame frame{double(x), double(y), double(width), double(height)};
-  const auto request = moveResizeFor(frame, client.extents, origin());
+  const auto request = moveResizeOf(client, frame, origin());
   // First the position at the size the window has, so the size is then asked for where the window
   // will be (a window manager may bound it by the monitor), then position and size together. Both
   // leave in one write to the server.
@@ -493,6 +644,10 @@ void X11WindowSystem::setWindowFrame(std::int64_t windowNumber, std::int64_t x, 
   move.width = client.geometry.width;
   move.height = client.geometry.height;
   if (!client.canMove) throw operationFailed(windowSystemMessages::positionFailed());
+  // A maximized window keeps the monitor's size whatever it is asked: it is given back its
+  // maximized states afterwards (setWindowStates) when the layout has them.
+  if (client.maximizedVertically || client.maximizedHorizontally)
+    changeMaximized(window, true, true, false);
   moveResize(window, move);
   if (!client.canResize || request.width <= 0 || request.height <= 0) {
     if (!send()) throw operationFailed(windowSystemMessages::positionFailed());

@@ -97,7 +97,9 @@ TestCase {
         tryVerify(() => save.enabled)
         mouseClick(save)
         tryCompare(panel.profiles, "count", 1, 20000)
-        tryVerify(() => noticeText() === "“Office” was saved.", 5000, noticeText())
+        // The demo desktop's full-screen window is named as left out, as on the command line.
+        tryVerify(() => noticeText() === "“Office” was saved.\n1 window was left out: Keynote "
+                  + "“Roadmap” is full screen.", 5000, noticeText())
         tryVerify(() => shown("profile-header-Office"))
         verify(!shown("new-layout-form"))
         compare(panel.sections.list, DashboardList.Layouts)

@@ -42,15 +42,16 @@ class X11Test : public ::testing::Test {
   WindowSystemControlling& windows() { return *backend_.windowSystem; }
 
   // Opens a test client window and returns its number once the window manager lists it.
+  // `options` are the client's trailing ones ("fixed", "shadow=…").
   std::int64_t open(RunningProcess*& process, const std::string& title, int x, int y, int w, int h,
-                    bool fixed = false) {
+                    const std::vector<std::string>& options = {}) {
     std::vector<std::string> args = {title,
                                      "StowmereProbe",
                                      std::to_string(x),
                                      std::to_string(y),
                                      std::to_string(w),
                                      std::to_string(h)};
-    if (fixed) args.push_back("fixed");
+    args.insert(args.end(), options.begin(), options.end());
     clients_.push_back(std::make_unique<RunningProcess>(X11_TEST_CLIENT, args, folder_.path()));
     process = clients_.back().get();
     EXPECT_TRUE(process->waitForOutput("window ", 10s));
@@ -120,7 +121,7 @@ TEST_F(X11Test, WindowsAreListedAsTheirClientsDescribeThem) {
   RunningProcess* alpha = nullptr;
   RunningProcess* beta = nullptr;
   const auto alphaId = open(alpha, "Alpha — ünïcode", 200, 150, 400, 300);
-  const auto betaId = open(beta, "Beta", 700, 200, 300, 200, true);
+  const auto betaId = open(beta, "Beta", 700, 200, 300, 200, {"fixed"});
   const auto all = windows().readWindows(std::nullopt);
   const auto find = [&](std::int64_t id) {
     return *std::find_if(all.begin(), all.end(), [&](const auto& w) { return w.id == id; });
@@ -206,9 +207,30 @@ TEST_F(X11Test, SetFrameReadsBackExactlyAndAsTheServerSeesIt) {
   }
 }
 
+// A client-side decorated window's shadow (`_GTK_FRAME_EXTENTS`) is no part of its frame: the
+// frame read and set is the visible one, so a layout saved with a compositor fits without one.
+TEST_F(X11Test, AShadowedWindowIsReadAndPlacedByItsVisibleFrame) {
+  RunningProcess* client = nullptr;
+  const std::int64_t left = 20, right = 24, top = 12, bottom = 30;
+  const auto id = open(client, "Shadowed", 100, 100, 400, 300, {"shadow=20,24,12,30"});
+  const auto before = readIndependently(id);
+  EXPECT_EQ(windows().readWindowFrame(id),
+            (WindowFrame{double(before.x - before.left + left), double(before.y - before.top + top),
+                         double(before.width + before.left + before.right - left - right),
+                         double(before.height + before.top + before.bottom - top - bottom)}));
+  const WindowFrame target{300, 200, 500, 400};
+  windows().setWindowFrame(id, 300, 200, 500, 400);
+  EXPECT_TRUE(eventually([&] { return windows().readWindowFrame(id) == target; }));
+  const auto seen = readIndependently(id);
+  EXPECT_EQ(seen.x - seen.left + left, target.x);
+  EXPECT_EQ(seen.y - seen.top + top, target.y);
+  EXPECT_EQ(seen.width + seen.left + seen.right - left - right, target.w);
+  EXPECT_EQ(seen.height + seen.top + seen.bottom - top - bottom, target.h);
+}
+
 TEST_F(X11Test, AWindowThatCantBeResizedFailsAtTheSize) {
   RunningProcess* client = nullptr;
-  const auto id = open(client, "Fixed", 100, 100, 300, 200, true);
+  const auto id = open(client, "Fixed", 100, 100, 300, 200, {"fixed"});
   try {
     windows().setWindowFrame(id, 150, 150, 600, 500);
     FAIL() << "a fixed-size window was resized";

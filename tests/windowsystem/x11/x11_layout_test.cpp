@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "windowsystem/x11/x11_windows.h"
+
 namespace stowmere::x11 {
 namespace {
 
@@ -128,6 +130,30 @@ TEST(WindowRoleTest, WindowTypesAndTransienceMapToRoles) {
       {"desktop", {T::desktop}, false, {"AXWindow", "AXStandardWindow", true, false}},
   };
   for (const auto& c : cases) EXPECT_EQ(roleOf(c.types, c.transient), c.role) << c.name;
+}
+
+// Windows that don't name their process stand for their X client: two programs never share one
+// process, and no stand-in is ever a real process or 0.
+TEST(ProcessOfTest, ANamedProcessElseTheClientLeaderElseTheWindowNegated) {
+  struct Case {
+    const char* name;
+    std::int64_t pid;
+    xcb_window_t leader, id;
+    std::int64_t process;
+  };
+  const Case cases[] = {
+      {"named process", 4711, 0x2000001, 0x2000005, 4711},
+      {"no process, a leader", 0, 0x2000001, 0x2000005, -0x2000001},
+      {"no process, no leader", 0, 0, 0x3000007, -0x3000007},
+      {"largest window id still fits a process number", 0, 0, 0x1FFFFFFF, -0x1FFFFFFF},
+  };
+  for (const auto& c : cases) {
+    ClientWindow client;
+    client.pid = c.pid;
+    client.leader = c.leader;
+    client.id = c.id;
+    EXPECT_EQ(processOf(client), c.process) << c.name;
+  }
 }
 
 }  // namespace

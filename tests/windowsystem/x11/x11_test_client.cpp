@@ -2,14 +2,21 @@
 // process identifier, position, size and whether it can be resized are exactly what the test
 // asked for. It prints "window <id>" once mapped and stays until killed or the server goes away.
 //
-//   x11_test_client TITLE CLASS X Y WIDTH HEIGHT [fixed]
-//   x11_test_client [--on-signal] --windows CLASS (TITLE X Y WIDTH HEIGHT DESKTOP)…
+//   x11_test_client [--like-xt] [--ignore-startup-id] TITLE CLASS X Y WIDTH HEIGHT [fixed]
+//                   [shadow=LEFT,RIGHT,TOP,BOTTOM]
+//   x11_test_client [--like-xt] [--on-signal] --windows CLASS (TITLE X Y WIDTH HEIGHT DESKTOP)…
 //
 // The first form opens one window whose inside is WIDTH × HEIGHT. The second opens several
 // windows of one process, each with the frame a user sees (decorations included) at X, Y, WIDTH ×
 // HEIGHT on the 0-based EWMH desktop DESKTOP: the client asks the window manager for its frame
 // extents before mapping and sizes its inside to fit. With --on-signal it prints "waiting" and
 // connects only on SIGUSR1, so a test decides the order in which processes get their window ids.
+// With --like-xt the windows behave as those of most Xt and Motif programs (xcalc, xeyes): no
+// `_NET_WM_PID`, and a client leader window (never mapped) that holds WM_COMMAND.
+// As GTK and Qt do, a client started with a startup-notification id (DESKTOP_STARTUP_ID) that
+// ends in "_TIME<n>" gives its windows `_NET_WM_USER_TIME` n; --ignore-startup-id leaves that out
+// (a program that takes the focus anyway). shadow= gives the window `_GTK_FRAME_EXTENTS`, as a
+// client-side decorated GTK window has: the window is that much larger than its visible frame.
 
 #include <chrono>
 #include <csignal>
@@ -33,13 +40,41 @@ struct WindowWanted {
   std::optional<std::uint32_t> desktop;
   bool fixed = false;
   bool sizeIsFrame = false;  // WIDTH × HEIGHT include the window manager's frame
+  std::vector<std::uint32_t> shadow;  // _GTK_FRAME_EXTENTS, when given
 };
+
+// The user time a startup-notification id hands on: the number after its last "_TIME".
+std::optional<std::uint32_t> startupUserTime() {
+  const char* id = std::getenv("DESKTOP_STARTUP_ID");
+  if (id == nullptr) return std::nullopt;
+  const std::string text(id);
+  const auto at = text.rfind("_TIME");
+  if (at == std::string::npos) return std::nullopt;
+  return static_cast<std::uint32_t>(std::strtoul(text.c_str() + at + 5, nullptr, 10));
+}
+
+bool honourStartupId = true;
 
 class Client {
  public:
   Client() : c_(xcb_connect(nullptr, nullptr)) {}
   ~Client() { xcb_disconnect(c_); }
   bool usable() const { return xcb_connection_has_error(c_) == 0; }
+
+  // Makes the windows opened later name no process and point to a leader window that holds the
+  // command line, as Xt does.
+  void actLikeXt(int argc, char** argv) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    leader_ = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, leader_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    std::string command;
+    for (int i = 0; i < argc; ++i) command += std::string(argv[i]) + '\0';
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, leader_, XCB_ATOM_WM_COMMAND, XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(command.size()), command.data());
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, leader_, atom("WM_CLIENT_LEADER"),
+                        XCB_ATOM_WINDOW, 32, 1, &leader_);
+  }
 
   xcb_window_t open(const WindowWanted& asked, const std::string& windowClass) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
@@ -60,15 +95,30 @@ class Client {
     // WM_CLASS is instance NUL class NUL.
     const std::string classes = windowClass + '\0' + windowClass + '\0';
     xcb_icccm_set_wm_class(c_, window, static_cast<std::uint32_t>(classes.size()), classes.c_str());
-    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                        32, 1, &pid);
+    if (leader_ == XCB_NONE) {
+      const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                          32, 1, &pid);
+    } else {
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("WM_CLIENT_LEADER"),
+                          XCB_ATOM_WINDOW, 32, 1, &leader_);
+    }
     // The machine the process runs on, as Xlib's XSetWMProperties gives every window (and
     // _NET_WM_PID means little without it). Debian 13's wmctrl crashes on a window without it.
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     xcb_icccm_set_wm_client_machine(c_, window, XCB_ATOM_STRING, 8,
                                     static_cast<std::uint32_t>(std::strlen(host)), host);
+    if (honourStartupId) {
+      if (const auto time = startupUserTime()) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_USER_TIME"),
+                            XCB_ATOM_CARDINAL, 32, 1, &*time);
+      }
+    }
+    if (asked.shadow.size() == 4) {
+      xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_GTK_FRAME_EXTENTS"),
+                          XCB_ATOM_CARDINAL, 32, 4, asked.shadow.data());
+    }
     // Set before mapping, the desktop is where the window manager puts the window.
     if (asked.desktop) {
       xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_DESKTOP"),
@@ -155,11 +205,13 @@ class Client {
   }
 
   xcb_connection_t* c_;
+  xcb_window_t leader_ = XCB_NONE;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: x11_test_client TITLE CLASS X Y WIDTH HEIGHT [fixed]\n"
+               "usage: x11_test_client [--like-xt] [--ignore-startup-id] TITLE CLASS X Y WIDTH "
+               "HEIGHT [fixed] [shadow=L,R,T,B]\n"
                "       x11_test_client --windows CLASS TITLE X Y WIDTH HEIGHT DESKTOP …\n");
   return 2;
 }
@@ -169,6 +221,18 @@ int usage() {
 int main(int argc, char** argv) {
   std::string windowClass;
   std::vector<WindowWanted> wanted;
+  const int fullArgc = argc;
+  char** const fullArgv = argv;
+  const bool likeXt = argc > 1 && std::strcmp(argv[1], "--like-xt") == 0;
+  if (likeXt) {
+    ++argv;
+    --argc;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--ignore-startup-id") == 0) {
+    honourStartupId = false;
+    ++argv;
+    --argc;
+  }
   const bool onSignal = argc > 1 && std::strcmp(argv[1], "--on-signal") == 0;
   if (onSignal) {
     ++argv;
@@ -178,16 +242,40 @@ int main(int argc, char** argv) {
     if (argc < 3 || (argc - 3) % 6 != 0 || argc == 3) return usage();
     windowClass = argv[2];
     for (int i = 3; i < argc; i += 6) {
-      wanted.push_back({argv[i], std::atoi(argv[i + 1]), std::atoi(argv[i + 2]),
-                        std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
-                        static_cast<std::uint32_t>(std::atoi(argv[i + 5])), false, true});
+      wanted.push_back({argv[i],
+                        std::atoi(argv[i + 1]),
+                        std::atoi(argv[i + 2]),
+                        std::atoi(argv[i + 3]),
+                        std::atoi(argv[i + 4]),
+                        static_cast<std::uint32_t>(std::atoi(argv[i + 5])),
+                        false,
+                        true,
+                        {}});
     }
   } else {
     if (argc < 7) return usage();
     windowClass = argv[2];
-    wanted.push_back({argv[1], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                      std::atoi(argv[6]), std::nullopt,
-                      argc > 7 && std::strcmp(argv[7], "fixed") == 0, false});
+    WindowWanted one{argv[1],
+                     std::atoi(argv[3]),
+                     std::atoi(argv[4]),
+                     std::atoi(argv[5]),
+                     std::atoi(argv[6]),
+                     std::nullopt,
+                     false,
+                     false,
+                     {}};
+    for (int i = 7; i < argc; ++i) {
+      if (std::strcmp(argv[i], "fixed") == 0) {
+        one.fixed = true;
+      } else if (std::strncmp(argv[i], "shadow=", 7) == 0) {
+        unsigned l = 0, r = 0, t = 0, b = 0;
+        if (std::sscanf(argv[i] + 7, "%u,%u,%u,%u", &l, &r, &t, &b) != 4) return usage();
+        one.shadow = {l, r, t, b};
+      } else {
+        return usage();
+      }
+    }
+    wanted.push_back(one);
   }
 
   if (onSignal) {
@@ -202,6 +290,7 @@ int main(int argc, char** argv) {
   }
   Client client;
   if (!client.usable()) return 1;
+  if (likeXt) client.actLikeXt(fullArgc, fullArgv);
   for (const auto& asked : wanted) {
     std::printf("window %u\n", client.open(asked, windowClass));
     std::fflush(stdout);
