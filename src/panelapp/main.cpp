@@ -9,7 +9,6 @@
 #include <optional>
 
 #include <QApplication>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -148,12 +147,6 @@ int runApp(const AppOptions& options) {
         session.loop(), model, [&host] { host.stop(); }, [] { QCoreApplication::quit(); });
 
     PanelBridge bridge(model, session.loop());
-    engine.rootContext()->setContextProperty("panel", &bridge);
-    TrayStatusItem tray(engine, QUrl("qrc:/Stowmere/Dashboard.qml"),
-                        {[&bridge](const ui::PanelContentConfiguration& content) {
-                           bridge.setContentConfiguration(content);
-                         },
-                         [&bridge] { return bridge.wantedHeight(); }});
     ui::AppModelPanel panelModel(model);
     auto& telemetry = session.application().telemetry();
     ui::WindowPlaceMemory settingsPlace(session.application().preferences(),
@@ -162,7 +155,15 @@ int runApp(const AppOptions& options) {
     DiagnosticsPromptWindow promptWindow(engine, QUrl("qrc:/Stowmere/DiagnosticsPrompt.qml"));
     SetupBridge setup(model, session.loop(), {settingsWindow, promptWindow},
                       {STOWMERE_VERSION, "https://stowmere.app", telemetry.isConfigured()});
-    engine.rootContext()->setContextProperty("setup", &setup);
+    settingsWindow.setProperties({{"setup", QVariant::fromValue<QObject*>(&setup)}});
+    promptWindow.setProperties({{"setup", QVariant::fromValue<QObject*>(&setup)}});
+    TrayStatusItem tray(engine, QUrl("qrc:/Stowmere/Dashboard.qml"),
+                        {{"panel", QVariant::fromValue<QObject*>(&bridge)},
+                         {"setup", QVariant::fromValue<QObject*>(&setup)}},
+                        {[&bridge](const ui::PanelContentConfiguration& content) {
+                           bridge.setContentConfiguration(content);
+                         },
+                         [&bridge] { return bridge.wantedHeight(); }});
     // The Updates section follows the update controller (unconfigured where the system's package
     // manager updates the app).
     auto& updates = session.application().updates();

@@ -5,7 +5,7 @@ import QtQuick.Controls.Basic
 
 // The panel's content, 400 points wide: the header with the status line and menu, the attention
 // card, undo and heading; the layout list (or the empty state) that scrolls; the save controls.
-// It draws what the bridge (`panel`) exposes and forwards every action to it. Each section
+// It draws what the bridge its host hands over (`panel`) exposes and forwards every action to it. Each section
 // reports its natural height, from which the panel's height follows.
 Rectangle {
     id: dashboard
@@ -19,6 +19,12 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "dashboard"
 
+    // The panel bridge (PanelBridge), set by whoever makes the dashboard.
+    required property QtObject panel
+    // The setup bridge (SetupBridge) that draws the setup flow until onboarding is complete; a
+    // host whose user has finished setup may leave it out.
+    property QtObject setup: null
+
     readonly property var sections: panel.sections
     readonly property bool confirming: !!panel.confirmation
 
@@ -30,9 +36,9 @@ Rectangle {
     Connections {
         target: panel
         function onFocusRequested(field) {
-            if (field === "renameField" && confirmationLoader.item)
+            if (field === DashboardField.RenameField && confirmationLoader.item)
                 confirmationLoader.item.nameField.forceActiveFocus()
-            else if (field === "newLayoutName" && formLoader.item)
+            else if (field === DashboardField.NewLayoutName && formLoader.item)
                 formLoader.item.nameField.forceActiveFocus()
         }
     }

@@ -16,6 +16,9 @@ Rectangle {
     color: Theme.windowBackground
     focus: true
 
+    // The setup bridge (SetupBridge), set by whoever makes the view.
+    required property QtObject setup
+
     readonly property var texts: setup.prompt
 
     Keys.onEscapePressed: setup.promptKeyPressed(true)

@@ -9,6 +9,9 @@ Rectangle {
     id: root
 
     objectName: "restore-overlay"
+    // The transition as the shell exposes it (OverlayStateBridge), set by whoever makes the view.
+    required property QtObject overlay
+
     color: overlay.reduceTransparency ? Theme.windowBackground : Qt.rgba(0, 0, 0, 0.1)
     Accessible.role: Accessible.Pane
 

@@ -16,6 +16,9 @@ Rectangle {
     Accessible.role: Accessible.Pane
     Accessible.name: "settings-content"
 
+    // The setup bridge (SetupBridge), set by whoever makes the view.
+    required property QtObject setup
+
     readonly property string selected: setup.selectedSection
 
     RowLayout {

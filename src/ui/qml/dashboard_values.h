@@ -1,7 +1,8 @@
 #pragma once
 
 // The panel logic's choices as QML enumerations: which list and which bottom fill the dashboard,
-// and what kind of attention card shows, how it is drawn and how its buttons look. Each value is
+// what kind of attention card shows, how it is drawn and how its buttons look, and which text
+// field is to take the keyboard. Each value is
 // the panel logic's own (ui/panel/dashboard.h), so the bridge hands them over as they are and the
 // views compare them with `DashboardList.Layouts`, `AttentionKind.Runtime` and so on. QML wants
 // enumerators to begin with a capital letter, hence the second spelling.
@@ -10,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "ui/panel/dashboard.h"
+#include "ui/panel/dashboard_controller.h"
 
 namespace stowmere::qml {
 
@@ -77,5 +79,16 @@ enum Value {
 };
 Q_ENUM_NS(Value)
 }  // namespace AttentionButtonStyle
+
+namespace DashboardField {
+Q_NAMESPACE
+QML_ELEMENT
+using Field = ui::DashboardField;
+enum Value {
+  RenameField = static_cast<int>(Field::renameField),
+  NewLayoutName = static_cast<int>(Field::newLayoutName),
+};
+Q_ENUM_NS(Value)
+}  // namespace DashboardField
 
 }  // namespace stowmere::qml

@@ -1,6 +1,6 @@
 #pragma once
 
-// What RestoreOverlay.qml shows, as the context property `overlay`: the transition's state as
+// What RestoreOverlay.qml shows, as its required property `overlay`: the transition's state as
 // properties, and Cancel back to the controller. One bridge serves every overlay window of a
 // transition, so all cards change together.
 

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QScreen>
 
@@ -35,7 +34,6 @@ OverlayWindows::OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIn
       bridge_([this] {
         if (controller_ != nullptr) controller_->cancel();
       }) {
-  engine_.rootContext()->setContextProperty("overlay", &bridge_);
   auto* application = qGuiApp;
   connect(application, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
     connect(screen, &QScreen::geometryChanged, this, [this] { screensChanged(); });
@@ -93,6 +91,7 @@ void OverlayWindows::openPanel(ui::OverlayPanelID panel, const ui::OverlayScreen
   if (auto* qscreen = screenWithID(screen.displayID)) window->setScreen(qscreen);
   window->setGeometry(rectOf(screen.frame));
   window->setOpacity(0);
+  window->setInitialProperties({{QStringLiteral("overlay"), QVariant::fromValue<QObject*>(&bridge_)}});
   window->setSource(source_);
   for (const auto& error : window->errors()) {
     StandardErrorLogging().error("Overlay", error.toString().toStdString());

@@ -45,8 +45,8 @@ class OverlayWindows final : public QObject, public ui::RestoreOverlayPresenting
   Q_OBJECT
 
  public:
-  // `source` is the overlay view (RestoreOverlay.qml); `engine` gets the context property
-  // `overlay`. `desktop`, where there is one, keeps the windows on every desktop and Escape
+  // `source` is the overlay view (RestoreOverlay.qml), made on `engine` with the transition as
+  // its required property `overlay`. `desktop`, where there is one, keeps the windows on every desktop and Escape
   // reaching them; `displayOptions`, where there are some, say whether to fade and whether the
   // backdrop is see-through.
   OverlayWindows(QQmlEngine& engine, QUrl source, OverlayDesktopIntegrating* desktop = nullptr,

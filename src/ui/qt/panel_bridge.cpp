@@ -93,9 +93,7 @@ PanelBridge::PanelBridge(AppModel& model, Scheduler& mainLoop, QObject* parent)
                   {.changed = [this] { update(); },
                    .focus =
                        [this](ui::DashboardField field) {
-                         Q_EMIT focusRequested(field == ui::DashboardField::renameField
-                                                   ? QStringLiteral("renameField")
-                                                   : QStringLiteral("newLayoutName"));
+                         Q_EMIT focusRequested(static_cast<int>(field));
                        },
                    .openGeneralSettings = [this] { Q_EMIT settingsRequested(); },
                    .quit = [this] { Q_EMIT quitRequested(); }}),

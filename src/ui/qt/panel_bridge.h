@@ -137,8 +137,8 @@ class PanelBridge : public QObject {
   void confirmationChanged();
   void reduceMotionChanged();
   void wantedHeightChanged();
-  // A text field is to take the keyboard: "renameField" or "newLayoutName".
-  void focusRequested(const QString& field);
+  // A text field is to take the keyboard (a DashboardField value, ui/qml/dashboard_values.h).
+  void focusRequested(int field);
   // The panel's height report for its content generation (see ui::PanelSizeController).
   void contentHeightChanged(qint64 generation, double height);
   // Close the panel and open the settings window on its General section.

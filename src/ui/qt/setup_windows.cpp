@@ -9,10 +9,13 @@ namespace stowmere::qt {
 
 namespace {
 
-// A view of `source` on the shared engine; its window is deleted with the returned object.
-std::unique_ptr<QQuickView> makeView(QQmlEngine& engine, const QUrl& source, const char* title) {
+// A view of `source` with `properties` on the shared engine; its window is deleted with the
+// returned object.
+std::unique_ptr<QQuickView> makeView(QQmlEngine& engine, const QUrl& source,
+                                     const QVariantMap& properties, const char* title) {
   auto view = std::make_unique<QQuickView>(&engine, nullptr);
   view->setTitle(QString::fromUtf8(title));
+  view->setInitialProperties(properties);
   view->setSource(source);
   return view;
 }
@@ -49,7 +52,7 @@ SettingsWindow::SettingsWindow(QQmlEngine& engine, QUrl source, ui::WindowPlaceM
 SettingsWindow::~SettingsWindow() = default;
 
 void SettingsWindow::open() {
-  window_ = makeView(engine_, source_, kSettingsWindowTitle);
+  window_ = makeView(engine_, source_, properties_, kSettingsWindowTitle);
   window_->setResizeMode(QQuickView::SizeRootObjectToView);
   window_->setMinimumSize({740, 520});
   const auto remembered = place_.recall(screenAreas());
@@ -82,7 +85,7 @@ DiagnosticsPromptWindow::DiagnosticsPromptWindow(QQmlEngine& engine, QUrl source
 DiagnosticsPromptWindow::~DiagnosticsPromptWindow() = default;
 
 void DiagnosticsPromptWindow::open() {
-  window_ = makeView(engine_, source_, kDiagnosticsPromptTitle);
+  window_ = makeView(engine_, source_, properties_, kDiagnosticsPromptTitle);
   // Titled and closable; neither resizable nor minimizable.
   window_->setFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                     Qt::WindowCloseButtonHint);

@@ -2,14 +2,15 @@
 
 // The settings window and the diagnostics prompt as Qt windows. Each is a QQuickView created when
 // its controller opens it and dropped when it closes, so the next opening builds it afresh (their
-// state is the model's). The views read the setup bridge as `setup`, which the caller sets on the
-// engine.
+// state is the model's). The views take the setup bridge as their required property `setup`, which
+// the caller hands over with `setProperties`.
 
 #include <memory>
 
 #include <QObject>
 #include <QQuickView>
 #include <QUrl>
+#include <QVariantMap>
 
 #include "ui/panel/diagnostics_prompt.h"
 #include "ui/panel/settings.h"
@@ -34,6 +35,8 @@ class SettingsWindow final : public QObject, public ui::SettingsWindowPresenting
 
   // The controller told when the user closes the window; set before it first opens.
   void setController(ui::SettingsWindowController& controller) { controller_ = &controller; }
+  // The view's required properties (`setup`); set before it first opens.
+  void setProperties(QVariantMap properties) { properties_ = std::move(properties); }
 
   void open() override;
   // The view follows the bridge's selection by itself.
@@ -51,6 +54,7 @@ class SettingsWindow final : public QObject, public ui::SettingsWindowPresenting
 
   QQmlEngine& engine_;
   QUrl source_;
+  QVariantMap properties_;
   ui::SettingsWindowController* controller_ = nullptr;
   std::unique_ptr<QQuickView> window_;
   ui::WindowPlaceMemory& place_;
@@ -66,6 +70,8 @@ class DiagnosticsPromptWindow final : public QObject, public ui::DiagnosticsProm
 
   // The controller the window's close button answers through; set before it first opens.
   void setController(ui::DiagnosticsPromptController& controller) { controller_ = &controller; }
+  // The view's required properties (`setup`); set before it first opens.
+  void setProperties(QVariantMap properties) { properties_ = std::move(properties); }
 
   void open() override;
   void close() override;
@@ -78,6 +84,7 @@ class DiagnosticsPromptWindow final : public QObject, public ui::DiagnosticsProm
  private:
   QQmlEngine& engine_;
   QUrl source_;
+  QVariantMap properties_;
   ui::DiagnosticsPromptController* controller_ = nullptr;
   std::unique_ptr<QQuickView> window_;
 };

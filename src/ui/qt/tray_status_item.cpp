@@ -30,8 +30,12 @@ QIcon symbolIcon(const std::string& symbol) {
 
 }  // namespace
 
-TrayStatusItem::TrayStatusItem(QQmlEngine& engine, QUrl dashboard, PanelContentHooks content)
-    : dashboard_(std::move(dashboard)), content_(std::move(content)), panel_(&engine, nullptr) {
+TrayStatusItem::TrayStatusItem(QQmlEngine& engine, QUrl dashboard, QVariantMap properties,
+                               PanelContentHooks content)
+    : dashboard_(std::move(dashboard)),
+      properties_(std::move(properties)),
+      content_(std::move(content)),
+      panel_(&engine, nullptr) {
   icon_.setIcon(QIcon(":/stowmere/menu_bar_mark.svg"));
   icon_.setToolTip(QString::fromStdString(ui::statusItemToolTip()));
   connect(&icon_, &QSystemTrayIcon::activated, this,
@@ -94,6 +98,7 @@ std::optional<double> TrayStatusItem::buildPanelContent(
     const ui::PanelContentConfiguration& configuration) {
   content_.configure(configuration);
   panel_.setSource(QUrl());
+  panel_.setInitialProperties(properties_);
   panel_.setSource(dashboard_);
   for (const auto& error : panel_.errors()) {
     StandardErrorLogging().error("Panel", error.toString().toStdString());

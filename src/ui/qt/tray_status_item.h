@@ -15,6 +15,7 @@
 #include <QQuickView>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <QVariantMap>
 
 #include "ui/panel/menu_bar_controller.h"
 
@@ -45,9 +46,10 @@ class TrayStatusItem final : public QObject,
   Q_OBJECT
 
  public:
-  // `dashboard` is the panel's view (Dashboard.qml); it finds the model as the context property
-  // `panel`, which the caller sets on `engine`.
-  TrayStatusItem(QQmlEngine& engine, QUrl dashboard, PanelContentHooks content);
+  // `dashboard` is the panel's view (Dashboard.qml), made on `engine` with `properties` (the
+  // bridges `panel` and `setup`).
+  TrayStatusItem(QQmlEngine& engine, QUrl dashboard, QVariantMap properties,
+                 PanelContentHooks content);
   ~TrayStatusItem() override;
 
   // The controller that clicks, chosen menu items and height reports go to; set before `show`.
@@ -78,6 +80,7 @@ class TrayStatusItem final : public QObject,
   QRect anchor() const;
 
   QUrl dashboard_;
+  QVariantMap properties_;
   PanelContentHooks content_;
   ui::MenuBarController* controller_ = nullptr;
   QSystemTrayIcon icon_;

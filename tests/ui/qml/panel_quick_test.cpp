@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include "panel_world.h"
+#include "test_singleton.h"
 
 Q_IMPORT_QML_PLUGIN(StowmerePlugin)
 
@@ -48,17 +48,25 @@ class TestOverlay : public QObject {
   void changed();
 };
 
+// Each test file gets a new world and overlay; its cases find them as the singletons `Panel` and
+// `Overlay` of `StowmereTest`.
 class Setup : public QObject {
   Q_OBJECT
+
+ public:
+  Setup() {
+    using stowmere::qt::PanelBridge;
+    using stowmere::testing::registerTestSingleton;
+    registerTestSingleton<PanelBridge>("Panel", [this] { return &world_->bridge(); });
+    registerTestSingleton<TestOverlay>("Overlay", [this] { return overlay_.get(); });
+  }
 
  public Q_SLOTS:
   void qmlEngineAvailable(QQmlEngine* engine) {
     // The static module's files are under qrc:/Stowmere/.
     engine->addImportPath(QStringLiteral("qrc:/"));
     world_ = std::make_unique<stowmere::testing::PanelWorld>();
-    engine->rootContext()->setContextProperty(QStringLiteral("panel"), &world_->bridge());
     overlay_ = std::make_unique<TestOverlay>();
-    engine->rootContext()->setContextProperty(QStringLiteral("overlay"), overlay_.get());
   }
   void cleanupTestCase() {
     world_.reset();

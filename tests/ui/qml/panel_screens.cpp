@@ -9,7 +9,6 @@
 #include <string>
 
 #include <QGuiApplication>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
 #include <QQuickView>
@@ -95,7 +94,7 @@ int main(int argc, char** argv) {
   auto& bridge = world.bridge();
 
   QQuickView panel;
-  panel.rootContext()->setContextProperty(QStringLiteral("panel"), &bridge);
+  panel.setInitialProperties({{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&bridge)}});
   // The panel is as tall as it asks to be.
   QObject::connect(&bridge, &qt::PanelBridge::wantedHeightChanged, &panel,
                    [&] { panel.resize(400, static_cast<int>(std::ceil(bridge.wantedHeight()))); });
@@ -129,7 +128,8 @@ int main(int argc, char** argv) {
   transition.begin("Office", true, [] {});
   waitUntil([&] { return overlay.value(QStringLiteral("showsStatus")).toBool(); });
   QQuickView overlayView;
-  overlayView.rootContext()->setContextProperty(QStringLiteral("overlay"), &overlay);
+  overlayView.setInitialProperties(
+      {{QStringLiteral("overlay"), QVariant::fromValue<QObject*>(&overlay)}});
   makeView(overlayView, "RestoreOverlay.qml");
   overlayView.resize(640, 400);
   overlayView.show();

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Stowmere
+import StowmereTest
 
 // The dashboard over a real model on the demo desktop, driven by its identifiers the way a user
 // does: the cases run in order on one model (save, expand, rename, apply, delete).
@@ -14,7 +15,7 @@ TestCase {
 
     Component {
         id: dashboardComponent
-        Dashboard { height: 640 }
+        Dashboard { height: 640; panel: Panel }
     }
 
     property var dashboard
@@ -72,7 +73,7 @@ TestCase {
     function test_1_saveFirstLayout() {
         verify(shown("empty-state"))
         // The bridge hands the logic's choices over as the values QML names.
-        compare(panel.sections.list, DashboardList.EmptyState)
+        compare(Panel.sections.list, DashboardList.EmptyState)
         verify(!shown("save-new-layout"))
         compare(dashboard.objectName, "dashboard")
         compare(dashboard.width, 400)
@@ -90,19 +91,19 @@ TestCase {
         verify(!save.enabled)
         keyClick(Qt.Key_Return)
         verify(shown("new-layout-form"))
-        compare(panel.profiles.count, 0)
+        compare(Panel.profiles.count, 0)
 
         clearField()
         typeText("Office")
         tryVerify(() => save.enabled)
         mouseClick(save)
-        tryCompare(panel.profiles, "count", 1, 20000)
+        tryCompare(Panel.profiles, "count", 1, 20000)
         // The demo desktop's full-screen window is named as left out, as on the command line.
         tryVerify(() => noticeText() === "“Office” was saved.\n1 window was left out: Keynote "
                   + "“Roadmap” is full screen.", 5000, noticeText())
         tryVerify(() => shown("profile-header-Office"))
         verify(!shown("new-layout-form"))
-        compare(panel.sections.list, DashboardList.Layouts)
+        compare(Panel.sections.list, DashboardList.Layouts)
         compare(item("attention-card").card.kind, AttentionKind.Notice)
         compare(item("attention-card").card.style, AttentionStyle.Tinted)
         verify(shown("save-new-layout"))
@@ -114,19 +115,19 @@ TestCase {
         const reveal = findChild(item("profile-header-Office").parent.parent, "layout-details-reveal")
         verify(reveal)
         compare(reveal.height, 0)
-        const wantedBefore = panel.wantedHeight
+        const wantedBefore = Panel.wantedHeight
 
         click("layout-details-Office")
         tryVerify(() => reveal.height > 100, 5000, "details did not open")
-        tryVerify(() => panel.profiles.card("Office").isExpanded)
+        tryVerify(() => Panel.profiles.card("Office").isExpanded)
         // The demo desktop has two displays: both are listed with their Desktops.
-        compare(panel.profiles.card("Office").details.length, 2)
-        tryVerify(() => panel.wantedHeight > wantedBefore, 5000, "the panel did not grow")
+        compare(Panel.profiles.card("Office").details.length, 2)
+        tryVerify(() => Panel.wantedHeight > wantedBefore, 5000, "the panel did not grow")
 
         click("layout-details-Office")
         tryCompare(reveal, "height", 0, 5000)
         // Collapsed details stay loaded until the card scrolls away.
-        verify(panel.profiles.card("Office").detailsLoaded)
+        verify(Panel.profiles.card("Office").detailsLoaded)
     }
 
     function test_3_renameThroughConfirmation() {
@@ -160,9 +161,9 @@ TestCase {
     function test_4_apply() {
         click("profile-apply-Home")
         // The model is busy at once: the cards' actions wait for it.
-        verify(panel.isBusy)
+        verify(Panel.isBusy)
         tryVerify(() => !item("profile-apply-Home").enabled)
-        tryVerify(() => !panel.isBusy, 60000, "the apply did not end")
+        tryVerify(() => !Panel.isBusy, 60000, "the apply did not end")
         tryVerify(() => noticeText() !== "", 5000, "no notice after applying")
         verify(item("profile-apply-Home").enabled)
         verify(shown("undo-last-layout"))
@@ -180,11 +181,11 @@ TestCase {
         // Return doesn't delete; the button does.
         chooseOption("Home", "delete")
         keyClick(Qt.Key_Return)
-        verify(!!panel.confirmation)
+        verify(!!Panel.confirmation)
         verify(shown("profile-confirmation-card"))
-        compare(panel.profiles.count, 1)
+        compare(Panel.profiles.count, 1)
         click("profile-confirmation-primary")
-        tryCompare(panel.profiles, "count", 0, 10000)
+        tryCompare(Panel.profiles, "count", 0, 10000)
         tryVerify(() => shown("empty-state"))
     }
 }

@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Stowmere
+import StowmereTest
 
-// One screen's overlay over a transition the test sets (`overlay`): the card's texts, the status
+// One screen's overlay over a transition the test sets (`Overlay`): the card's texts, the status
 // line that waits to be revealed, and Cancel, which works only until the layout is ready.
 TestCase {
     id: testCase
@@ -14,7 +15,7 @@ TestCase {
 
     Component {
         id: overlayComponent
-        RestoreOverlay { anchors.fill: parent }
+        RestoreOverlay { anchors.fill: parent; overlay: Overlay }
     }
 
     property var view
@@ -22,10 +23,10 @@ TestCase {
     function init() {
         // Any warning (a binding that fails, a missing name) fails the case.
         failOnWarning(/.*/)
-        overlay.isComplete = false
-        overlay.showsStatus = false
-        overlay.reduceMotion = true
-        overlay.cancels = 0
+        Overlay.isComplete = false
+        Overlay.showsStatus = false
+        Overlay.reduceMotion = true
+        Overlay.cancels = 0
         view = createTemporaryObject(overlayComponent, testCase)
         verify(view)
     }
@@ -39,7 +40,7 @@ TestCase {
     function test_statusLineWaitsForItsReveal() {
         compare(item("restore-transition-title").text, "Preparing your layout…")
         compare(item("restore-transition-status").opacity, 0)
-        overlay.showsStatus = true
+        Overlay.showsStatus = true
         tryCompare(item("restore-transition-status"), "opacity", 1)
         compare(item("restore-transition-status").text, "Applying “Work”…")
     }
@@ -48,21 +49,21 @@ TestCase {
         const card = item("restore-transition-card")
         // A click beside the card is absorbed, it cancels nothing.
         mouseClick(view, 10, 10)
-        compare(overlay.cancels, 0)
+        compare(Overlay.cancels, 0)
         mouseClick(item("restore-transition-cancel"))
-        compare(overlay.cancels, 1)
+        compare(Overlay.cancels, 1)
         keyClick(Qt.Key_Escape)
-        compare(overlay.cancels, 2)
+        compare(Overlay.cancels, 2)
         verify(card.visible)
     }
 
     function test_readyOverlayCannotCancel() {
-        overlay.isComplete = true
+        Overlay.isComplete = true
         const cancel = item("restore-transition-cancel")
         tryCompare(cancel, "opacity", 0)
         verify(!cancel.enabled)
         mouseClick(cancel)
         keyClick(Qt.Key_Escape)
-        compare(overlay.cancels, 0)
+        compare(Overlay.cancels, 0)
     }
 }

@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 constexpr const char* kOverlayView = R"(
 import QtQuick
 Item {
+  required property QtObject overlay
   property string title: overlay.title
   property string status: overlay.status
   property bool showsStatus: overlay.showsStatus

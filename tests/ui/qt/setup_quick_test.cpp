@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariantList>
 #include <QtQml/qqmlextensionplugin.h>
@@ -14,6 +13,7 @@
 #include "app/preferences.h"
 #include "support/temporary_folder.h"
 #include "ui/qml/panel_world.h"
+#include "ui/qml/test_singleton.h"
 #include "ui/qt/panel_bridge.h"
 #include "ui/qt/main_loop_driver.h"
 #include "ui/qt/setup_bridge.h"
@@ -155,17 +155,23 @@ class SetupWorld : public QObject {
   std::unique_ptr<ui::AppUpdateSettings> updateSettings_;
 };
 
+// Each test file gets a new world; its cases find it and its bridges as the singletons `World`,
+// `Panel` and `Setup` of `StowmereTest`.
 class Setup : public QObject {
   Q_OBJECT
+
+ public:
+  Setup() {
+    registerTestSingleton<SetupWorld>("World", [this] { return world_.get(); });
+    registerTestSingleton<qt::PanelBridge>("Panel", [this] { return &world_->panel(); });
+    registerTestSingleton<qt::SetupBridge>("Setup", [this] { return &world_->setup(); });
+  }
 
  public Q_SLOTS:
   void qmlEngineAvailable(QQmlEngine* engine) {
     // The static module's files are under qrc:/Stowmere/.
     engine->addImportPath(QStringLiteral("qrc:/"));
     world_ = std::make_unique<SetupWorld>();
-    engine->rootContext()->setContextProperty(QStringLiteral("world"), world_.get());
-    engine->rootContext()->setContextProperty(QStringLiteral("panel"), &world_->panel());
-    engine->rootContext()->setContextProperty(QStringLiteral("setup"), &world_->setup());
   }
   void cleanupTestCase() { world_.reset(); }
 

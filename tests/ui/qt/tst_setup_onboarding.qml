@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Stowmere
+import StowmereTest
 
 // A new user's first launch through the panel alone: the three setup screens from welcome to
 // complete on a desktop that meets the setup conditions, every background option switched, then
@@ -15,7 +16,7 @@ TestCase {
 
     Component {
         id: dashboardComponent
-        Dashboard { height: 640 }
+        Dashboard { height: 640; panel: Panel; setup: Setup }
     }
 
     property var dashboard
@@ -44,7 +45,7 @@ TestCase {
     }
 
     function stored() {
-        const text = world.preferencesFile()
+        const text = World.preferencesFile()
         return text === "" ? {} : JSON.parse(text)
     }
 
@@ -55,7 +56,7 @@ TestCase {
     function test_1_welcomeToComplete() {
         // Welcome: step 1, only the first bar filled, nothing stored yet.
         tryVerify(() => shown("onboarding-welcome"), 5000)
-        compare(panel.statusLine.text, "Finish setup to start using Stowmere")
+        compare(Panel.statusLine.text, "Finish setup to start using Stowmere")
         compare(item("onboarding-step-label").text, "Step 1 of 3")
         compare(item("onboarding-step-header").Accessible.name, "Setup step 1 of 3")
         compare(bars(), [true, false, false])
@@ -71,7 +72,7 @@ TestCase {
             compare(item("onboarding-requirement-state-" + i).Accessible.name, "Ready")
         compare(item("onboarding-access-action").text, "Continue")
         verify(!shown("onboarding-check-again"))
-        tryVerify(() => stored().onboardingStepVersion1 === 1, 5000, world.preferencesFile())
+        tryVerify(() => stored().onboardingStepVersion1 === 1, 5000, World.preferencesFile())
 
         // Preferences: every bar filled, four switches.
         click("onboarding-access-action")
@@ -80,12 +81,12 @@ TestCase {
         tryCompare(item("onboarding-preferences"), "x", 0, 5000)
         compare(item("onboarding-step-label").text, "Step 3 of 3")
         compare(bars(), [true, true, true])
-        tryVerify(() => stored().onboardingStepVersion1 === 2, 5000, world.preferencesFile())
+        tryVerify(() => stored().onboardingStepVersion1 === 2, 5000, World.preferencesFile())
 
         // Each switch writes through at once and then shows what the model holds.
-        verify(!world.hasAutostartEntry())
+        verify(!World.hasAutostartEntry())
         const switches = [
-            { index: 0, read: () => world.hasAutostartEntry() },
+            { index: 0, read: () => World.hasAutostartEntry() },
             { index: 1, read: () => stored().automaticDisplayRestoreEnabled },
             { index: 2, read: () => stored().restoreAfterWakeEnabled },
             { index: 3, read: () => stored().displayEventNotificationsEnabled },
@@ -105,7 +106,7 @@ TestCase {
         tryVerify(() => shown("empty-state"), 5000, "the dashboard did not take over")
         tryVerify(() => findChild(dashboard, "onboarding") === null, 5000)
         compare(stored().onboardingStepVersion1, 3)
-        verify(panel.statusLine.text !== "Finish setup to start using Stowmere")
+        verify(Panel.statusLine.text !== "Finish setup to start using Stowmere")
     }
 
     function test_2_firstLayoutSavedAndApplied() {
@@ -115,10 +116,10 @@ TestCase {
         for (const character of "Desk")
             keyClick(character)
         click("new-layout-save")
-        tryCompare(panel.profiles, "count", 1, 20000)
+        tryCompare(Panel.profiles, "count", 1, 20000)
 
         click("profile-apply-Desk")
-        tryVerify(() => !panel.isBusy, 60000, "the apply did not end")
+        tryVerify(() => !Panel.isBusy, 60000, "the apply did not end")
         tryVerify(() => shown("undo-last-layout"), 5000)
     }
 }

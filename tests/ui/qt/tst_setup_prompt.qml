@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Stowmere
+import StowmereTest
 
 // The diagnostics prompt answers once per showing: Escape and "Not now" say no, "Share
 // diagnostics" yes, Return nothing; the window is gone before the answer is recorded.
@@ -14,7 +15,7 @@ TestCase {
 
     Component {
         id: promptComponent
-        DiagnosticsPrompt {}
+        DiagnosticsPrompt { setup: Setup }
     }
 
     property var prompt
@@ -36,40 +37,40 @@ TestCase {
         compare(prompt.width, 460)
         compare(item("diagnostics-share").text, "Share diagnostics")
         compare(item("diagnostics-not-now").text, "Not now")
-        world.askForDiagnostics()
-        verify(world.promptOpen)
+        World.askForDiagnostics()
+        verify(World.promptOpen)
 
         keyClick(Qt.Key_Return)
         keyClick(Qt.Key_Enter)
-        compare(world.answers, [])
-        verify(world.promptOpen)
+        compare(World.answers, [])
+        verify(World.promptOpen)
 
         keyClick(Qt.Key_Escape)
-        compare(world.answers, [false])
-        verify(!world.promptOpen)
+        compare(World.answers, [false])
+        verify(!World.promptOpen)
         // The prompt is gone: a late click answers nothing.
         mouseClick(item("diagnostics-share"))
         keyClick(Qt.Key_Escape)
-        compare(world.answers, [false])
+        compare(World.answers, [false])
     }
 
     function test_2_buttonsAnswerOnce() {
-        world.askForDiagnostics()
+        World.askForDiagnostics()
         mouseClick(item("diagnostics-share"))
-        compare(world.answers, [false, true])
+        compare(World.answers, [false, true])
         mouseClick(item("diagnostics-not-now"))
-        compare(world.answers, [false, true])
+        compare(World.answers, [false, true])
 
-        world.askForDiagnostics()
+        World.askForDiagnostics()
         mouseClick(item("diagnostics-not-now"))
-        compare(world.answers, [false, true, false])
-        verify(!world.promptOpen)
+        compare(World.answers, [false, true, false])
+        verify(!World.promptOpen)
 
         // Taken away without an answer.
-        world.askForDiagnostics()
-        world.closePrompt()
-        verify(!world.promptOpen)
+        World.askForDiagnostics()
+        World.closePrompt()
+        verify(!World.promptOpen)
         mouseClick(item("diagnostics-share"))
-        compare(world.answers, [false, true, false])
+        compare(World.answers, [false, true, false])
     }
 }

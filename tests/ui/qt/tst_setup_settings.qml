@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Stowmere
+import StowmereTest
 
 // The settings window's content over the real model: sections chosen from the sidebar, every
 // switch toggled and read back from the preferences file (and the login item's autostart entry).
@@ -14,7 +15,7 @@ TestCase {
 
     Component {
         id: settingsComponent
-        SettingsWindow { width: 780; height: 580 }
+        SettingsWindow { width: 780; height: 580; setup: Setup }
     }
 
     property var settings
@@ -37,7 +38,7 @@ TestCase {
     }
 
     function stored() {
-        const text = world.preferencesFile()
+        const text = World.preferencesFile()
         return text === "" ? {} : JSON.parse(text)
     }
 
@@ -56,20 +57,20 @@ TestCase {
     }
 
     function test_1_generalSwitches() {
-        world.showSettings("general")
-        compare(world.settingsOpens, 1)
+        World.showSettings("general")
+        compare(World.settingsOpens, 1)
         compare(settings.objectName, "settings-content")
         compare(item("settings-title").text, "General")
         verify(item("settings-section-general").Accessible.selected)
 
-        toggle(0, () => world.hasAutostartEntry())
+        toggle(0, () => World.hasAutostartEntry())
         toggle(1, () => stored().automaticDisplayRestoreEnabled)
         toggle(2, () => stored().restoreAfterWakeEnabled)
         toggle(3, () => stored().displayEventNotificationsEnabled)
         // And back: a second switch of the same kind writes again.
         toggle(1, () => stored().automaticDisplayRestoreEnabled)
         // Its change reaches the dashboard's status line too.
-        tryVerify(() => panel.statusLine.text !== "", 5000)
+        tryVerify(() => Panel.statusLine.text !== "", 5000)
     }
 
     function test_2_sectionsFromTheSidebar() {
@@ -87,22 +88,22 @@ TestCase {
         mouseClick(item("settings-section-updates"))
         tryCompare(item("settings-title"), "text", "Updates")
         verify(shown("settings-updates-unavailable"))
-        compare(setup.updates.unavailableLabel, "Update checking isn’t available in this build.")
+        compare(Setup.updates.unavailableLabel, "Update checking isn’t available in this build.")
         compare(item("settings-version").text, "Version —")
 
         verify(!shown("settings-update-preferences"))
 
         // Showing the open window on a section selects it without a second window.
-        world.showSettings("general")
-        compare(world.settingsOpens, 1)
+        World.showSettings("general")
+        compare(World.settingsOpens, 1)
         tryCompare(item("settings-title"), "text", "General")
     }
 
     // A build that updates itself: the switch goes to the update framework, the button checks, and
     // while the framework can't check the button is off.
     function test_3_aBuildThatUpdatesItself() {
-        world.offerUpdates()
-        world.showSettings("updates")
+        World.offerUpdates()
+        World.showSettings("updates")
         tryCompare(item("settings-title"), "text", "Updates")
         tryVerify(() => shown("settings-update-preferences"), 5000)
         verify(!shown("settings-updates-unavailable"))
@@ -113,19 +114,19 @@ TestCase {
         waitForRendering(settings)
         mouseClick(item(name))
         tryVerify(() => findChild(settings, name).checked, 5000, "the switch stayed off")
-        verify(world.updaterChecksAutomatically)
+        verify(World.updaterChecksAutomatically)
 
         const check = item("settings-check-for-updates")
         verify(check.enabled)
         compare(check.text, "Check for Updates…")
         mouseClick(check)
-        tryCompare(world, "updateChecks", 1)
+        tryCompare(World, "updateChecks", 1)
 
-        world.setUpdaterCanCheck(false)
+        World.setUpdaterCanCheck(false)
         tryVerify(() => !findChild(settings, "settings-check-for-updates").enabled, 5000)
         mouseClick(item("settings-check-for-updates"))
-        compare(world.updateChecks, 1)
-        world.setUpdaterCanCheck(true)
+        compare(World.updateChecks, 1)
+        World.setUpdaterCanCheck(true)
         tryVerify(() => findChild(settings, "settings-check-for-updates").enabled, 5000)
     }
 }
