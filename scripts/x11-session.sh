@@ -58,6 +58,9 @@ if [[ ! -s "$work/display" ]]; then
   exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
+# The session is this X server's, even when the tests start from a Wayland desktop.
+unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 
 # The first --setmonitor right after Xvfb starts can be lost: set what is missing, twice at most.
 output=$(xrandr --listmonitors | awk 'NR==2{print $NF}')

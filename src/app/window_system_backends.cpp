@@ -5,6 +5,23 @@
 #include "windowsystem/sim/sim_backend.h"
 
 namespace stowmere {
+namespace {
+
+// In a Wayland session DISPLAY belongs to Xwayland: X11 sees the windows of X11 applications
+// there, but none of the session's own.
+std::optional<WindowSystemMismatch> waylandSession(const EnvironmentLookup& environment) {
+  const auto wayland = environment("WAYLAND_DISPLAY");
+  const auto sessionType = environment("XDG_SESSION_TYPE");
+  if ((!wayland || wayland->empty()) && sessionType != "wayland") return std::nullopt;
+  return WindowSystemMismatch{
+      localized("This is a Wayland session, and Stowmere can’t see or move Wayland windows yet. "
+                "Log in to an X11 session to use it; “--window-system x11” works on the windows "
+                "of X11 applications only."),
+      localized("this is a Wayland session: only the windows of X11 applications are seen, "
+                "native Wayland windows are invisible")};
+}
+
+}  // namespace
 
 WindowSystemBackendTable windowSystemBackends() {
   const auto macos = macosBackend();
@@ -22,7 +39,7 @@ WindowSystemBackendTable windowSystemBackends() {
          if (!display || display->empty()) return std::nullopt;
          return localized("DISPLAY is set");
        },
-       x11.wording},
+       x11.wording, waylandSession},
       {"sim",
        true,
        [](const std::string& path) { return localized("the simulated desktop “{}”", path); },
@@ -64,13 +81,26 @@ std::optional<std::string> WindowSystemChoice::name() const {
 
 WindowSystemChoice chooseWindowSystem(std::string_view given, const EnvironmentLookup& environment,
                                       const WindowSystemBackendTable& table) {
-  if (auto request = findBackend(given, table))
-    return {std::move(request), localized("given with “--window-system”")};
+  const auto mismatchOf = [&](const WindowSystemBackendRow& row) {
+    return row.mismatch ? row.mismatch(environment) : std::nullopt;
+  };
+  if (auto request = findBackend(given, table)) {
+    auto reason = localized("given with “--window-system”");
+    if (const auto mismatch = mismatchOf(request->backend))
+      reason = localized("{}; {}", reason, mismatch->caveat);
+    return {std::move(request), std::move(reason)};
+  }
+  std::optional<std::string> refused;
   for (const auto& row : table) {
     if (row.takesPath || !row.chosenBecause) continue;
+    if (const auto mismatch = mismatchOf(row)) {
+      if (!refused) refused = mismatch->refused;
+      continue;
+    }
     if (auto reason = row.chosenBecause(environment))
       return {WindowSystemRequest{row, {}}, std::move(*reason)};
   }
+  if (refused) return {std::nullopt, std::move(*refused)};
   return {std::nullopt,
           localized("No window system to work with: DISPLAY is not set. Use “--window-system "
                     "sim:PATH” to work on a simulated desktop (“stowmere sim init PATH” creates "

@@ -23,6 +23,13 @@ namespace stowmere {
 using BackendConnect =
     std::function<WindowSystemBackend(const std::string& path, const PlatformServices&)>;
 
+// Why an environment doesn't suit a window system: `refused` says why it isn't picked by itself
+// and what works today; `caveat`, what a user who gives it anyway must know.
+struct WindowSystemMismatch {
+  std::string refused;
+  std::string caveat;
+};
+
 struct WindowSystemBackendRow {
   // As given with `--window-system`; a row that takes a path is given as "IDENTIFIER:PATH".
   std::string identifier;
@@ -38,6 +45,9 @@ struct WindowSystemBackendRow {
   // The desktop's own words for the texts that speak of the Mac (the Linux wording on X11),
   // installed once the backend is connected; empty: the built-in English.
   std::function<std::shared_ptr<const TextCatalog>()> wording{};
+  // What the environment says against this row ("this is a Wayland session"), whether or not it
+  // was given; nothing where the environment suits it.
+  std::function<std::optional<WindowSystemMismatch>(const EnvironmentLookup&)> mismatch{};
 };
 
 using WindowSystemBackendTable = std::vector<WindowSystemBackendRow>;
