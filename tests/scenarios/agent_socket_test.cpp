@@ -218,7 +218,10 @@ TEST_F(AgentSocketTest, EventsFollowAnAutomaticApplyAndEndWithTheAgent) {
   ASSERT_TRUE(human.waitForOutput("External Display Disconnected", kPatience)) << human.out();
   ASSERT_EQ(stowmere({"sim", "connect", world, kStudio}).exitCode, 0);
   ASSERT_TRUE(human.waitForOutput("“Work” was applied automatically.", kPatience)) << human.out();
+  // The notification comes after the notice, on its own line: wait for it too.
+  ASSERT_TRUE(human.waitForOutput("Work Applied", kPatience)) << human.out();
   ASSERT_TRUE(lines.waitForOutput("applied automatically", kPatience)) << lines.out();
+  ASSERT_TRUE(lines.waitForOutput("Work Applied", kPatience)) << lines.out();
   EXPECT_THAT(human.out(), HasSubstr("[AutomaticApply] started (matched_profile)"));
   EXPECT_THAT(human.out(), HasSubstr("Applying “Work”…\nPreparing Desktops…\n"));
   EXPECT_THAT(human.out(),
