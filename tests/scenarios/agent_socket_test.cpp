@@ -333,7 +333,9 @@ TEST_F(AgentSocketTest, AnAgentOfAnotherProtocolVersionGetsAClearMessage) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   for (const auto& entry : fs::directory_iterator(folder / "run" / "stowmere")) {
-    if (entry.path().extension() == ".lock") {
+    // The layout folder's lock names the socket; the desktop's lock has none.
+    if (entry.path().extension() == ".lock" &&
+        !entry.path().filename().string().starts_with("desktop-")) {
       auto socket = entry.path();
       socket.replace_extension(".sock");
       std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
